@@ -1,0 +1,112 @@
+// The CBC command line of a run and the settings made on the CBC model.
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+
+#include "Instance.h"
+
+namespace kelvo {
+namespace {
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string Format(const char* format, int32_t value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The value text of an integer option, or null when a keyword value lies
+// outside the option's list.
+const char* KeywordText(int index, int32_t value) {
+    const OptionDescriptor& option = integerOptions[index];
+    const int64_t place = static_cast<int64_t>(value) - integerOptionMin[index];
+    if (place < 0 || place >= KeywordCount(index)) return nullptr;
+    const char* const* words = option.cbcKeywords ? option.cbcKeywords : option.shownKeywords;
+    return words[place];
+}
+
+}  // namespace
+
+void CbcMathProgramInstance::EnsureArgv(size_t entries) {
+    if (argv != nullptr && static_cast<size_t>(argvSlots) >= entries) return;
+    const size_t slots = entries < kArgvSlots ? kArgvSlots : entries;
+    void* grown = std::realloc(static_cast<void*>(argv), slots * sizeof(const char*));
+    if (grown == nullptr) throw std::bad_alloc();
+    argv = static_cast<const char**>(grown);
+    argvSlots = static_cast<int32_t>(slots);
+}
+
+int CbcMathProgramInstance::BuildArguments(ItemList& items) {
+    const int32_t statusFile = intOptionValues[option::kStatusFile];
+    statusFileMode = statusFile == 2 ? 0 : statusFile;
+    EnsureArgv(kArgvSlots);
+
+    for (int i = 0; i < kIntegerOptionCount; ++i) {
+        const OptionDescriptor& option = integerOptions[i];
+        const int32_t value = intOptionValues[option.valueIndex];
+        if (option.cbcKeyword == nullptr || value == integerOptionDefault[option.valueIndex])
+            continue;
+        if (!option.isKeyword) {
+            items.emplace_back(option.cbcKeyword);
+            items.push_back(Format("%d", value));
+        } else if (const char* word = KeywordText(i, value)) {
+            items.emplace_back(option.cbcKeyword);
+            items.emplace_back(word);
+        }
+    }
+    for (int i = 0; i < kDoubleOptionCount; ++i) {
+        const OptionDescriptor& option = doubleOptions[i];
+        const double value = doubleOptionValues[option.valueIndex];
+        if (option.cbcKeyword == nullptr || value == doubleOptionDefault[option.valueIndex])
+            continue;
+        items.emplace_back(option.cbcKeyword);
+        items.push_back(Format("%g", value));
+    }
+
+    switch (intOptionValues[option::kLpMethod]) {
+    case 0:
+        algorithmPhase = kPhasePrimalSimplex;
+        items.emplace_back("-primalSimplex");
+        break;
+    case 2:
+        algorithmPhase = kPhaseBarrier;
+        items.emplace_back("-barrier");
+        break;
+    default:  // dual simplex; a value outside the list adds nothing either
+        algorithmPhase = kPhaseDualSimplex;
+        break;
+    }
+
+    cbcModel->setPrintFrequency(intOptionValues[option::kMipPrintFrequency]);
+    // The driver takes a first item without "-" for a file name, so the limit
+    // commands carry the dash.
+    if (iterationLimit < kNoLimit) {
+        items.emplace_back("-maxIter");
+        items.push_back(Format("%d", iterationLimit));
+    }
+    if (solutionLimit > 0) {
+        items.emplace_back("-maxSolutions");
+        items.push_back(Format("%d", solutionLimit));
+    }
+
+    cbcModel->setMaximumSeconds(timeLimit < kNoLimit ? static_cast<double>(timeLimit) : kInfinity);
+    cbcModel->setAllowableGap(absoluteGap);
+    cbcModel->setAllowableFractionGap(relativeGap);
+
+    double cutoffValue = kInfinity;
+    if (!IsNotAvailable(cutoff))
+        cutoffValue = stats.objectiveSense == 1 ? stats.objectiveConstant - cutoff
+                                                : cutoff - stats.objectiveConstant;
+    cbcModel->setCutoff(cutoffValue);
+    return 0;
+}
+
+}  // namespace kelvo

@@ -1,0 +1,150 @@
+#include "Instance.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+#include "CoinMessageHandler.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+namespace kelvo {
+
+CbcMathProgramInstance::CbcMathProgramInstance(IMathProgram* mathProgram, ISolverHost* host)
+    : host(host),
+      mathProgram(mathProgram),
+      modelChanges(nullptr),
+      solveCallback(nullptr),
+      stats(),
+      defaultsApplied(false),
+      intOptionValues(),
+      doubleOptionValues(),
+      statistics(&stats),
+      cbcModel(nullptr),
+      solver(nullptr),
+      messageBuffer(),
+      interrupted(false),
+      nextReport(0),
+      startTime(0),
+      progressInterval(0),
+      lastSolution(nullptr),
+      lastSolutionColumns(0),
+      lastColumnMap(nullptr),
+      errorReporting(1),
+      statusFileMode(0),
+      iterationLimit(kNoLimit),
+      timeLimit(kNoLimit),
+      solutionLimit(-1),
+      absoluteGap(0.0),
+      relativeGap(0.0),
+      cutoff(0.0),
+      argv(nullptr),
+      argvSlots(0),
+      algorithmPhase(kPhaseDualSimplex),
+      limitsSuspended(false),
+      // A restore before any suspension puts back "no limit" and no model file.
+      savedIterationLimit(kNoLimit),
+      savedTimeLimit(kNoLimit),
+      savedMpsOption(0),
+      statusHandler(nullptr),
+      runDriver(DefaultDriver()) {
+    modelChanges = mathProgram->GetChanges();
+    solveCallback = mathProgram->GetCallback();
+}
+
+void* CbcMathProgramInstance::Destroy(uint32_t flags) {
+    this->~CbcMathProgramInstance();
+    if (flags & 1u) ::operator delete(static_cast<void*>(this));
+    return this;
+}
+
+void CbcMathProgramInstance::ApplyDefaults() {
+    std::memcpy(intOptionValues, integerOptionDefault, sizeof intOptionValues);
+    std::memcpy(doubleOptionValues, doubleOptionDefault, sizeof doubleOptionValues);
+    statusFileMode = integerOptionDefault[option::kStatusFile];
+    ApplyGeneralDefaults();
+}
+
+void CbcMathProgramInstance::ApplyGeneralDefaults() {
+    progressInterval = 100;
+    iterationLimit = kNoLimit;
+    timeLimit = kNoLimit;
+    solutionLimit = -1;
+    errorReporting = 0;
+    absoluteGap = 1e-13;
+    relativeGap = 0.0;
+    cutoff = NotAvailable();
+    algorithmPhase = kPhaseDualSimplex;
+}
+
+void CbcMathProgramInstance::ClearStatistics() {
+    const int32_t modelKind = stats.modelKind;
+    const double zeroMarginalValue = stats.zeroMarginalValue;
+    stats = SolveStatistics();
+    stats.modelKind = modelKind;
+    stats.zeroMarginalValue = zeroMarginalValue;
+    stats.objectiveSense = -1;
+    stats.objectiveIndicator = -1;
+    stats.objectiveValue = 1e20;
+    stats.bestInteger = 1e20;
+    stats.bestBound = 1e20;
+    stats.phase = -1;
+}
+
+void CbcMathProgramInstance::ReportError(const char* reason) {
+    if (errorReporting > 0) {
+        char text[kMessageBufferSize];
+        std::snprintf(text, sizeof text, "CBC error: %s\n", reason);
+        host->Message(kSeverityError, text);
+    }
+    stats.modelStatus = 13;
+    stats.solverStatus = 9;
+}
+
+void CbcMathProgramInstance::DeleteCbcModel() {
+    delete cbcModel;
+    cbcModel = nullptr;
+    delete statusHandler;
+    statusHandler = nullptr;
+}
+
+void CbcMathProgramInstance::DeleteCbcObjects() {
+    DeleteCbcModel();
+    delete solver;
+    solver = nullptr;
+}
+
+void CbcMathProgramInstance::Reset() {
+    DeleteCbcObjects();
+    ClearStatistics();
+    ApplyDefaults();
+    defaultsApplied = false;
+    interrupted = false;
+}
+
+void CbcMathProgramInstance::Release() {
+    DeleteCbcObjects();
+    std::free(argv);
+    argv = nullptr;
+    Destroy(1);
+}
+
+int32_t CbcMathProgramInstance::SetCallbackMask(int32_t mask, const int32_t* iterationCount) {
+    stats.callbackMask = mask;
+    stats.callbackIterationCount = iterationCount ? *iterationCount : 0;
+    return 0;
+}
+
+int32_t CbcMathProgramInstance::GetCounts(int32_t* first, int32_t* second) {
+    if (first) *first = 0;
+    if (second) *second = 0;
+    return 0;
+}
+
+int32_t CbcMathProgramInstance::Unsupported6() { return 1; }
+int32_t CbcMathProgramInstance::Unsupported7() { return 1; }
+int32_t CbcMathProgramInstance::Unsupported12() { return 1; }
+void CbcMathProgramInstance::Reserved10() {}
+
+}  // namespace kelvo

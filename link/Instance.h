@@ -1,0 +1,187 @@
+// The model instance: one per host model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "../interfaces/SolverInterfaces.h"
+#include "OptionCatalogue.h"
+
+class CbcModel;
+class CoinMessageHandler;
+class OsiClpSolverInterface;
+
+namespace kelvo {
+
+// Statistics of the current solve.
+struct SolveStatistics {
+    int32_t numColumns;
+    int32_t numRows;
+    int32_t numNonzeros;
+    int32_t numChangedColumns;
+    int32_t numChangedRows;
+    int32_t numChangedNonzeros;
+    int32_t modelStatus;
+    int32_t solverStatus;
+    int32_t modelKind;  // 0 continuous, 1 integer, 2 integer solved as continuous
+    int32_t objectiveSense;
+    int32_t objectiveIndicator;
+    double zeroMarginalValue;
+    double objectiveConstant;
+    double objectiveValue;
+    double bestInteger;
+    double bestBound;
+    int32_t iterations;
+    int32_t nodes;
+    int32_t phase;
+    bool hasSolution;
+    bool hasIncumbent;
+    uint64_t baselineAvailableMemory;
+    bool solved;
+    bool noIntegerColumns;
+    int32_t callbackMask;
+    int32_t callbackIterationCount;
+    bool warningGiven;
+    uint64_t fileSolveKind;
+};
+
+constexpr int32_t kModelContinuous = 0;
+constexpr int32_t kModelInteger = 1;
+constexpr int32_t kModelRelaxed = 2;
+
+constexpr int32_t kNoLimit = 2147483647;
+constexpr double kInfinity = 1e30;
+constexpr double kHostInfinity = 1e20;
+constexpr int kMessageBufferSize = 256;
+constexpr int kArgvSlots = 69;  // "CBC", 66 items, "-solve", "-quit"
+
+// Ordered command-line items of one run.
+using ItemList = std::vector<std::string>;
+
+// The driver entry point a run calls; CBC's CbcMain1 unless a test replaces it.
+using DriverFunction = int (*)(int, const char**, CbcModel&);
+DriverFunction DefaultDriver();
+
+class CbcMathProgramInstance final : public ISolverMathProgramInstance {
+public:
+    CbcMathProgramInstance(IMathProgram* mathProgram, ISolverHost* host);
+
+    // Host table.
+    void* Destroy(uint32_t flags) override;
+    void Solve(int32_t requestKind, int32_t optionsChanged, ModelRecord* model,
+               SolveRecord* solveRecord, int64_t* statistics, double* objective) override;
+    int32_t SetCallbackMask(int32_t mask, const int32_t* iterationCount) override;
+    void GetColumnValues(int32_t first, int32_t last, uint32_t what, double* levels,
+                         double* marginals, int32_t* basis) override;
+    void GetRowValues(int32_t first, int32_t last, uint32_t what, double* levels,
+                      double* marginals, int32_t* basis) override;
+    int32_t GetCounts(int32_t* first, int32_t* second) override;
+    int32_t Unsupported6() override;
+    int32_t Unsupported7() override;
+    void Reset() override;
+    void Release() override;
+    void Reserved10() override;
+    int32_t SolveFromFile(int32_t optionsChanged, ModelRecord* model, SolveRecord* solveRecord,
+                          int64_t* statistics, double* objective, void* unused,
+                          const char16_t* fileName, int32_t writeSolution) override;
+    int32_t Unsupported12() override;
+
+    // Settings and errors.
+    void ApplyDefaults();
+    void ApplyGeneralDefaults();
+    void ClearStatistics();
+    void ReportError(const char* reason);
+    int ReadOptionChanges();
+
+    // Full load.
+    int CreateSolver();
+    int CheckSos(const ModelRecord& model);
+    int LoadModel(const ModelRecord& model, void** hostBlock);
+    void PrepareCbcModel(void* hostBlock);
+
+    // Changes.
+    int UpdateModel(const ModelRecord& model);
+    int LoadChanges();
+
+    // Command line and run.
+    int BuildArguments(ItemList& items);
+    int RunCbc(const ItemList& items);
+    void InstallEventHandlers();
+    int SetPriorities();
+    int WriteModelFile();
+
+    // Status mapping.
+    int CollectLpResults();
+    int CollectMipResults();
+    double LpObjectiveValue();
+
+    // Pipeline and requests.
+    int SolveModel(const ModelRecord& model, const SolveRecord& solveRecord, int update);
+    void InitSolveStatistics(const ModelRecord& model, const SolveRecord& solveRecord);
+    int RunSolve(const ItemList& items);
+    uint64_t MemoryInUse() const;
+    void SuspendLimits();
+    void RestoreLimits();
+
+    // Values and reports.
+    void CurrentColumnValues(int32_t first, int32_t last, uint32_t what, double* levels,
+                             double* marginals, int32_t* basis);
+    void SendProgress(bool final);
+    int SendSolution(int kind);
+
+    // Accessors for tests and the event handlers.
+    const SolveStatistics& Stats() const { return stats; }
+    CbcModel* Model() const { return cbcModel; }
+    OsiClpSolverInterface* MasterSolver() const { return solver; }
+
+    ISolverHost* host;
+    IMathProgram* mathProgram;
+    IModelChanges* modelChanges;
+    ISolveCallback* solveCallback;
+    SolveStatistics stats;
+    bool defaultsApplied;
+    int32_t intOptionValues[kIntegerOptionCount];
+    double doubleOptionValues[kDoubleOptionCount];
+    SolveStatistics* statistics;
+    CbcModel* cbcModel;
+    OsiClpSolverInterface* solver;
+    char messageBuffer[kMessageBufferSize];
+    bool interrupted;
+    int32_t nextReport;
+    int32_t startTime;
+    int32_t progressInterval;
+    const double* lastSolution;
+    int32_t lastSolutionColumns;
+    const int* lastColumnMap;
+    int32_t errorReporting;
+    int32_t statusFileMode;
+    int32_t iterationLimit;
+    int32_t timeLimit;
+    int32_t solutionLimit;
+    double absoluteGap;
+    double relativeGap;
+    double cutoff;
+    const char** argv;
+    int32_t argvSlots;  // entries of argv; grows beyond kArgvSlots for long item lists
+    int32_t algorithmPhase;
+    bool limitsSuspended;
+    int32_t savedIterationLimit;
+    int32_t savedTimeLimit;
+    int32_t savedMpsOption;
+
+    // Status-file handler of the last run; lives as long as the CBC model that
+    // holds a pointer to it.
+    CoinMessageHandler* statusHandler;
+    DriverFunction runDriver;
+
+private:
+    ~CbcMathProgramInstance() = default;
+    void DeleteCbcObjects();
+    int BuildCbcModel();
+    void FreeHostBlock(void*& block);
+    void DeleteCbcModel();
+    void EnsureArgv(size_t entries);
+};
+
+}  // namespace kelvo

@@ -1,0 +1,255 @@
+// Full load of the host's model into a new master solver.
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include "Instance.h"
+
+namespace kelvo {
+namespace {
+
+constexpr double kIntegerInfinity = 2147483647.0;
+
+// The host block: fifteen arrays back to back, laid out for n columns, m rows
+// and z non-zeros.
+struct HostBlock {
+    double* columnLower;
+    double* columnUpper;
+    double* columnLevel;
+    double* objective;
+    double* rowRange;  // delivered as row lower bounds
+    double* rowRhs;    // delivered as row upper bounds
+    double* rowLevel;
+    double* values;
+    int32_t* rowIndices;
+    int32_t* columnIndices;
+    int32_t* columnLengths;
+    int32_t* columnFlags;
+    int32_t* columnStarts;
+    int32_t* rowFlags;
+    char* rowSenses;
+
+    static int64_t Size(int64_t n, int64_t m, int64_t z) { return 44 * n + 29 * m + 16 * z + 4; }
+
+    HostBlock(void* block, int64_t n, int64_t m, int64_t z) {
+        char* base = static_cast<char*>(block);
+        columnLower = reinterpret_cast<double*>(base);
+        columnUpper = reinterpret_cast<double*>(base + 8 * n);
+        columnLevel = reinterpret_cast<double*>(base + 16 * n);
+        objective = reinterpret_cast<double*>(base + 24 * n);
+        rowRange = reinterpret_cast<double*>(base + 32 * n);
+        rowRhs = reinterpret_cast<double*>(base + 32 * n + 8 * m);
+        rowLevel = reinterpret_cast<double*>(base + 32 * n + 16 * m);
+        values = reinterpret_cast<double*>(base + 32 * n + 24 * m);
+        rowIndices = reinterpret_cast<int32_t*>(base + 32 * n + 24 * m + 8 * z);
+        columnIndices = reinterpret_cast<int32_t*>(base + 32 * n + 24 * m + 12 * z);
+        columnLengths = reinterpret_cast<int32_t*>(base + 32 * n + 24 * m + 16 * z);
+        columnFlags = reinterpret_cast<int32_t*>(base + 36 * n + 24 * m + 16 * z);
+        columnStarts = reinterpret_cast<int32_t*>(base + 40 * n + 24 * m + 16 * z);
+        rowFlags = reinterpret_cast<int32_t*>(base + 44 * n + 24 * m + 16 * z + 4);
+        rowSenses = base + 44 * n + 28 * m + 16 * z + 4;
+    }
+};
+
+// Basis status codes of the solver interface.
+constexpr int32_t kStatusFree = 0;
+constexpr int32_t kStatusBasic = 1;
+constexpr int32_t kStatusAtUpper = 2;
+constexpr int32_t kStatusAtLower = 3;
+
+int32_t BoundStatus(bool basic, double level, double lower, double upper) {
+    if (basic) return kStatusBasic;
+    if (level <= lower) return kStatusAtLower;
+    if (level >= upper) return kStatusAtUpper;
+    return kStatusFree;
+}
+
+// The host's matrix must describe z non-zeros grouped by column with row
+// indices inside the model before it reaches the solver.
+bool MatrixConsistent(const HostBlock& block, int32_t n, int32_t m, int32_t z) {
+    int64_t total = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        if (block.columnLengths[j] < 0) return false;
+        total += block.columnLengths[j];
+    }
+    if (total != z) return false;
+    for (int32_t k = 0; k < z; ++k)
+        if (block.rowIndices[k] < 0 || block.rowIndices[k] >= m) return false;
+    return true;
+}
+
+}  // namespace
+
+void CbcMathProgramInstance::FreeHostBlock(void*& block) {
+    if (block != nullptr) mathProgram->Free(block);
+    block = nullptr;
+}
+
+int CbcMathProgramInstance::CreateSolver() {
+    delete solver;
+    solver = new (std::nothrow) OsiClpSolverInterface();
+    if (solver == nullptr) {
+        ReportError("Failed to create optimization task");
+        return 1;
+    }
+    return 0;
+}
+
+int CbcMathProgramInstance::CheckSos(const ModelRecord& model) {
+    if (static_cast<int64_t>(model.numSos1) + model.numSos2 != 0) {
+        ReportError("SOS not supported");
+        return 1;
+    }
+    if (model.hasIntegers == 0)
+        stats.modelKind = kModelContinuous;
+    else
+        stats.modelKind = model.relaxed == 0 ? kModelInteger : kModelRelaxed;
+    return 0;
+}
+
+int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock) {
+    *hostBlock = nullptr;
+    const bool integerModel = stats.modelKind == kModelInteger;
+    const bool basisWanted =
+        !(integerModel && intOptionValues[option::kMipBasis] == 0) && model.basisGiven != 0;
+
+    const int32_t m = model.numRows;
+    const int32_t n = model.numColumns;
+    stats.numRows = m;
+    stats.numColumns = n;
+    const int32_t z = stats.numNonzeros;
+    // Negative counts cannot be delivered: each is refused like a short delivery.
+    if (n < 0) { ReportError("Retrieving column values failed"); return 1; }
+    if (m < 0) { ReportError("Retrieving row values failed"); return 1; }
+    if (z < 0) { ReportError("Retrieving matrix non-zeros failed"); return 1; }
+
+    // A model whose block does not fit a 32-bit size is refused, never cut.
+    const int64_t size = HostBlock::Size(n, m, z);
+    void* block = size <= INT32_MAX ? mathProgram->Allocate(static_cast<int32_t>(size)) : nullptr;
+    if (block == nullptr) {
+        std::snprintf(messageBuffer, sizeof messageBuffer,
+                      "Not enough memory for loading model\nRequired amount of memory: %" PRId64
+                      " bytes",
+                      size);
+        ReportError(messageBuffer);
+        return 1;
+    }
+    HostBlock b(block, n, m, z);
+
+    mathProgram->PrepareRetrieval(2);
+    int32_t scratch = 0;
+    if (mathProgram->GetColumns(0, n, &scratch, b.columnLower, b.columnLevel, b.columnUpper,
+                                b.objective, nullptr, b.columnLengths, nullptr,
+                                b.columnFlags) != n) {
+        FreeHostBlock(block);
+        ReportError("Retrieving column values failed");
+        return 1;
+    }
+    if (mathProgram->GetRows(0, m, &scratch, b.rowRange, b.rowLevel, b.rowRhs, nullptr, nullptr,
+                             b.rowFlags) != m) {
+        FreeHostBlock(block);
+        ReportError("Retrieving row values failed");
+        return 1;
+    }
+    if (mathProgram->GetNonzeros(0, z, b.rowIndices, b.columnIndices, b.values, nullptr) != z ||
+        !MatrixConsistent(b, n, m, z)) {
+        FreeHostBlock(block);
+        ReportError("Retrieving matrix non-zeros failed");
+        return 1;
+    }
+
+    for (int32_t j = 0; j < n; ++j) {
+        const double limit = (b.columnFlags[j] & kColumnInteger) ? kIntegerInfinity : kHostInfinity;
+        if (b.columnUpper[j] >= limit) b.columnUpper[j] = kInfinity;
+        if (b.columnLower[j] <= -limit) b.columnLower[j] = -kInfinity;
+    }
+
+    for (int32_t i = 0; i < m; ++i) {
+        const double lower = b.rowRange[i];
+        const double upper = b.rowRhs[i];
+        // The row's status needs its bounds as delivered, which the senses
+        // overwrite: it is kept in the row's flag word, whose only use it is.
+        if (basisWanted) {
+            b.rowFlags[i] = BoundStatus(b.rowFlags[i] & kRowBasic, b.rowLevel[i],
+                                        lower <= -kHostInfinity ? -kInfinity : lower,
+                                        upper >= kHostInfinity ? kInfinity : upper);
+        }
+        if (upper >= kHostInfinity && lower <= -kHostInfinity) {
+            b.rowSenses[i] = 'L'; b.rowRhs[i] = kInfinity; b.rowRange[i] = -kInfinity;
+        } else if (upper >= kHostInfinity) {
+            b.rowSenses[i] = 'G'; b.rowRhs[i] = lower; b.rowRange[i] = 0.0;
+        } else if (lower <= -kHostInfinity) {
+            b.rowSenses[i] = 'L'; b.rowRhs[i] = upper; b.rowRange[i] = 0.0;
+        } else if (lower >= upper) {
+            b.rowSenses[i] = 'E'; b.rowRhs[i] = upper; b.rowRange[i] = 0.0;
+        } else {
+            b.rowSenses[i] = 'R'; b.rowRhs[i] = upper; b.rowRange[i] = upper - lower;
+        }
+    }
+
+    b.columnStarts[0] = 0;
+    for (int32_t j = 0; j < n; ++j) b.columnStarts[j + 1] = b.columnStarts[j] + b.columnLengths[j];
+
+    solver->loadProblem(n, m, b.columnStarts, b.rowIndices, b.values, b.columnLower,
+                        b.columnUpper, b.objective, b.rowSenses, b.rowRhs, b.rowRange);
+
+    if (integerModel)
+        for (int32_t j = 0; j < n; ++j)
+            if (b.columnFlags[j] & kColumnInteger) solver->setInteger(j);
+
+    if (basisWanted) {
+        const int64_t basisBytes = 4 * (static_cast<int64_t>(n) + m);
+        auto basisFailure = [&]() {
+            std::snprintf(messageBuffer, sizeof messageBuffer,
+                          "Not enough memory for setting basis\nRequired amount of memory: "
+                          "%" PRId64 " bytes",
+                          basisBytes);
+            FreeHostBlock(block);
+            ReportError(messageBuffer);
+            return 1;
+        };
+        void* columnBlock = mathProgram->Allocate(4 * n);
+        if (columnBlock == nullptr) return basisFailure();
+        void* rowBlock = mathProgram->Allocate(4 * m);
+        if (rowBlock == nullptr) {
+            FreeHostBlock(columnBlock);
+            return basisFailure();
+        }
+        int32_t* columnStatus = static_cast<int32_t*>(columnBlock);
+        int32_t* rowStatus = static_cast<int32_t*>(rowBlock);
+        for (int32_t j = 0; j < n; ++j)
+            columnStatus[j] = BoundStatus(b.columnFlags[j] & kColumnBasic, b.columnLevel[j],
+                                          b.columnLower[j], b.columnUpper[j]);
+        for (int32_t i = 0; i < m; ++i) rowStatus[i] = b.rowFlags[i];
+        if (solver->setBasisStatus(columnStatus, rowStatus) != 0) {
+            std::strcpy(messageBuffer, "Failed to set the basis.");
+            host->Message(kSeverityInfo, messageBuffer);
+        }
+        FreeHostBlock(columnBlock);
+        FreeHostBlock(rowBlock);
+        solver->setColSolution(b.columnLevel);
+    }
+
+    *hostBlock = block;
+    return 0;
+}
+
+void CbcMathProgramInstance::PrepareCbcModel(void* hostBlock) {
+    CbcMain0(*cbcModel);
+    const int32_t n = stats.numColumns;
+    if (stats.modelKind == kModelInteger && intOptionValues[option::kMipStart] == 1) {
+        HostBlock b(hostBlock, n, stats.numRows, stats.numNonzeros);
+        double value = 0.0;
+        for (int32_t j = 0; j < n; ++j) value += b.objective[j] * b.columnLevel[j];
+        cbcModel->setBestSolution(b.columnLevel, n, value, true);
+    }
+    FreeHostBlock(hostBlock);
+}
+
+}  // namespace kelvo

@@ -1,0 +1,122 @@
+// One solve of the host's model: load or change, build, run, collect.
+#include <new>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include "Instance.h"
+#include "PlatformMemory.h"
+
+namespace kelvo {
+
+int CbcMathProgramInstance::BuildCbcModel() {
+    DeleteCbcModel();
+    cbcModel = new (std::nothrow) CbcModel(*solver);
+    if (cbcModel == nullptr) {
+        ReportError("Failed to create optimization task");
+        return 1;
+    }
+    return 0;
+}
+
+void CbcMathProgramInstance::InitSolveStatistics(const ModelRecord& model,
+                                                 const SolveRecord& solveRecord) {
+    stats.modelStatus = 0;
+    stats.solverStatus = 0;
+    stats.numNonzeros = model.numNonzeros;
+    stats.numChangedRows = model.numChangedRows;
+    stats.numChangedColumns = model.numChangedColumns;
+    stats.numChangedNonzeros = model.numChangedNonzeros;
+    stats.objectiveSense = model.objectiveSense;
+    stats.objectiveIndicator = model.objectiveIndicator;
+    stats.zeroMarginalValue = solveRecord.zeroMarginalValue;
+    stats.objectiveConstant = solveRecord.objectiveConstant;
+    const double start = stats.objectiveSense == -1 ? 1e20 : -1e20;
+    stats.objectiveValue = start;
+    stats.bestInteger = start;
+    stats.bestBound = start;
+    stats.iterations = 0;
+    stats.nodes = 0;
+    stats.phase = -1;
+    stats.hasSolution = false;
+    stats.hasIncumbent = false;
+    stats.solved = false;
+    lastSolution = nullptr;
+    lastSolutionColumns = 0;
+    lastColumnMap = nullptr;
+    nextReport = progressInterval;
+    stats.baselineAvailableMemory = AvailableVirtualMemory();
+}
+
+uint64_t CbcMathProgramInstance::MemoryInUse() const {
+    const uint64_t available = AvailableVirtualMemory();
+    return stats.baselineAvailableMemory > available ? stats.baselineAvailableMemory - available
+                                                     : 0;
+}
+
+int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveRecord& solveRecord,
+                                       int update) {
+    const bool fullReload =
+        model.useModelChanges != 0 && (model.changeFlags & kChangeFullReload) != 0;
+    if (update == 0 || fullReload) {
+        if (CreateSolver() != 0) return 1;
+    }
+    InitSolveStatistics(model, solveRecord);
+    if (solver == nullptr) {
+        // An update needs the model of an earlier load.
+        ReportError("No model loaded for update");
+        return 1;
+    }
+    if (CheckSos(model) != 0) return 1;
+    if (BuildCbcModel() != 0) return 1;
+
+    void* hostBlock = nullptr;
+    bool fullLoad = false;
+    int failed = 0;
+    if (update == 0) {
+        failed = LoadModel(model, &hostBlock);
+        fullLoad = true;
+    } else if (model.useModelChanges == 0) {
+        failed = LoadChanges();
+    } else {
+        if (fullReload) {
+            failed = LoadModel(model, &hostBlock);
+            fullLoad = true;
+        }
+        if (failed == 0 && model.skipChanges == 0) failed = UpdateModel(model);
+    }
+    if (failed != 0 || BuildCbcModel() != 0) {
+        FreeHostBlock(hostBlock);
+        return 1;
+    }
+    if (fullLoad) PrepareCbcModel(hostBlock);
+
+    if (stats.modelKind == kModelInteger && fullLoad && SetPriorities() != 0) return 1;
+    stats.noIntegerColumns = false;
+    if (stats.modelKind == kModelInteger && cbcModel->numberIntegers() == 0) {
+        stats.modelKind = kModelRelaxed;
+        stats.noIntegerColumns = true;
+    }
+
+    ItemList items;
+    if (BuildArguments(items) != 0) return 1;
+    SendProgress(false);
+    if (RunSolve(items) != 0) return 1;
+    SendProgress(true);
+    return 0;
+}
+
+int CbcMathProgramInstance::RunSolve(const ItemList& items) {
+    const int32_t sense = stats.objectiveSense;
+    cbcModel->setObjSense(sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0));
+    WriteModelFile();
+    if (RunCbc(items) != 0) return 1;
+    const int collected =
+        stats.modelKind == kModelInteger ? CollectMipResults() : CollectLpResults();
+    if (collected != 0) return 1;
+    stats.solved = true;
+    return 0;
+}
+
+}  // namespace kelvo

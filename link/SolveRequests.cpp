@@ -1,0 +1,106 @@
+// The host's solve requests, dispatched by kind.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include "CoinPragma.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include "Instance.h"
+#include "SolverInfo.h"
+
+namespace kelvo {
+
+void CbcMathProgramInstance::Solve(int32_t requestKind, int32_t optionsChanged,
+                                   ModelRecord* model, SolveRecord* solveRecord,
+                                   int64_t* statisticsArray, double* objectivePair) {
+    if (!defaultsApplied) {
+        ApplyDefaults();
+        defaultsApplied = true;
+    }
+    for (int i = 0; i < 6; ++i) statisticsArray[i] = 0;
+    objectivePair[0] = NotAvailable();
+    startTime = mathProgram->GetElapsedTime();
+    interrupted = false;
+    if (optionsChanged != 0) ReadOptionChanges();
+
+    int failed = 0;
+    switch (requestKind) {
+    case 1: case 3: case 6:
+        failed = SolveModel(*model, *solveRecord, 0);
+        break;
+    case 2: case 4: case 7:
+        failed = SolveModel(*model, *solveRecord, 1);
+        break;
+    case 10:
+        SuspendLimits();
+        failed = SolveModel(*model, *solveRecord, 1);
+        break;
+    case 11:
+        RestoreLimits();
+        break;
+    case 5: case 8:
+        break;
+    default:
+        ReportError("Illegal model type supplied");
+        stats.solved = true;
+        failed = 1;
+        break;
+    }
+
+    statisticsArray[0] = stats.modelStatus;
+    statisticsArray[1] = stats.solverStatus;
+    if (failed != 0) return;
+
+    const uint64_t memory = MemoryInUse();
+    statisticsArray[2] = stats.iterations;
+    statisticsArray[3] = stats.nodes;
+    statisticsArray[4] = static_cast<int64_t>(memory);
+    statisticsArray[5] = 0;
+    statisticsArray[8] = intOptionValues[option::kPostsolveContinuousVariables];
+    statisticsArray[9] = intOptionValues[option::kPostsolveIntegerVariables];
+    statisticsArray[10] = intOptionValues[option::kMipCalculateBasisAndMarginals];
+
+    objectivePair[0] = stats.objectiveValue;
+    const double bound = stats.bestBound;
+    objectivePair[1] = (bound > -1e20 && bound < 1e20) ? bound + stats.objectiveConstant : bound;
+
+    if (requestKind == 1) {
+        std::snprintf(messageBuffer, sizeof messageBuffer,
+                      "Memory in use by CBC %s: %" PRId64 " bytes.", kSolverVersion,
+                      statisticsArray[4]);
+        host->Message(kSeverityInfo, messageBuffer);
+    }
+}
+
+void CbcMathProgramInstance::SuspendLimits() {
+    savedIterationLimit = iterationLimit;
+    iterationLimit = kNoLimit;
+    savedTimeLimit = timeLimit;
+    timeLimit = kNoLimit;
+    savedMpsOption = intOptionValues[option::kMps];
+    intOptionValues[option::kMps] = 0;
+    limitsSuspended = true;
+}
+
+void CbcMathProgramInstance::RestoreLimits() {
+    iterationLimit = savedIterationLimit;
+    timeLimit = savedTimeLimit;
+    limitsSuspended = false;
+    intOptionValues[option::kMps] = savedMpsOption;
+    if (solver == nullptr) return;
+    // Never past the columns that the master solver holds.
+    const int32_t columns = std::min(stats.numColumns, solver->getNumCols());
+    for (int32_t c = 0; c < columns; ++c) {
+        int32_t info[2] = {0, 0};
+        modelChanges->GetColumnInfo(c, info);
+        if (info[0] & kColumnInteger) solver->setInteger(c);
+        double lower = 0.0, upper = 0.0;
+        modelChanges->GetColumnBounds(c, &lower, &upper);
+        if (upper >= kHostInfinity) upper = kInfinity;
+        if (lower <= -kHostInfinity) lower = -kInfinity;
+        solver->setColBounds(c, lower, upper);
+    }
+}
+
+}  // namespace kelvo
