@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -73,9 +74,11 @@ public:
     std::vector<standin::Message> messages;
     std::string projectValue;            // the "KELVOPROJECT" value
     std::string outputDirectory;         // narrow and wide forms come from this
-    int32_t outputLength = 0;            // length reported; -1 for "none"
+    int32_t outputLength = 0;            // negative: report "none", as reportNegativeLength
     bool reportNegativeLength = false;   // report a negative length
     bool writeUnterminated = false;      // fill the whole environment buffer, no terminator
+    int32_t messageAnswer = 0;           // answer of Message
+    std::FILE* echo = nullptr;           // also print each message here, with its severity
 
     // Messages at one severity, or those containing a text.
     std::vector<std::string> TextsAt(int32_t severity) const;
@@ -145,6 +148,8 @@ class Program final : public kelvo::IMathProgram {
 public:
     explicit Program(HostModel model = HostModel());
     ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
 
     int32_t GetOptionChanges(int32_t* integerCount, int32_t* integerIndices,
                              int32_t* integerValues, int32_t* realCount, int32_t* realIndices,
@@ -184,6 +189,7 @@ public:
     bool shortNonzeros = false;
     int32_t failAllocation = -1;  // the allocation with this 0-based number answers null
     bool failNextAllocation = false;
+    bool poisonBlocks = true;     // fill fresh blocks with 0xA5 (off for benchmarks)
 
     // Ledger.
     std::map<void*, int32_t> liveBlocks;
