@@ -3,7 +3,7 @@
 # Sourced by demo.sh and test.sh.
 set -euo pipefail
 
-PACKAGES=(coinor-libcbc-dev pkg-config cmake g++ binutils libgtest-dev libgmock-dev)
+PACKAGES=(coinor-libcbc-dev coinor-libcoinutils-dev pkg-config cmake g++ binutils libgtest-dev libgmock-dev)
 
 install_missing() {
     local missing=()
