@@ -106,6 +106,9 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
         cutoffValue = stats.objectiveSense == 1 ? stats.objectiveConstant - cutoff
                                                 : cutoff - stats.objectiveConstant;
     cbcModel->setCutoff(cutoffValue);
+
+    // Room for "CBC", every item, "-solve" and "-quit".
+    EnsureArgv(items.size() + 3);
     return 0;
 }
 

@@ -38,8 +38,8 @@ static void RetrieveValues(CbcMathProgramInstance& self, Part part, int32_t firs
     ZeroOutputs(n, what, levels, marginals, basis);
     const int32_t count = part == Part::Columns ? self.stats.numColumns : self.stats.numRows;
     if (first >= count) return;
-    if (part == Part::Columns && self.stats.modelKind == kModelInteger)
-        what &= kWantLevels;
+    // Integer solves give levels only, for columns and rows alike.
+    if (self.stats.modelKind == kModelInteger) what &= kWantLevels;
     if (self.cbcModel == nullptr || self.cbcModel->solver() == nullptr) return;
     const OsiSolverInterface* run = self.cbcModel->solver();
     const int runColumns = run->getNumCols();

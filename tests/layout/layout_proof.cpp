@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,6 +73,10 @@ int32_t ReadInt(const unsigned char* bytes, size_t offset) {
 }
 
 void WriteInt(unsigned char* bytes, size_t offset, int32_t value) {
+    std::memcpy(bytes + offset, &value, sizeof value);
+}
+
+void WriteDouble(unsigned char* bytes, size_t offset, double value) {
     std::memcpy(bytes + offset, &value, sizeof value);
 }
 
@@ -160,10 +165,33 @@ int32_t HostDirectoryW(void* self, char16_t* buffer, int32_t* length) {
     return 0;
 }
 
-struct ChangesState {};
-struct CallbackState {};
+// A model that the hand-built host delivers: columns, rows and the non-zeros
+// grouped by column, in the host's own terms.
+struct HandModel {
+    std::vector<double> columnLower, columnUpper, columnLevel, objective, priority;
+    std::vector<int32_t> columnLength, columnFlags;
+    std::vector<double> rowLower, rowUpper, rowLevel;
+    std::vector<int32_t> rowFlags;
+    std::vector<int32_t> nonzeroRow, nonzeroColumn;
+    std::vector<double> nonzeroValue;
+};
 
-// IModelChanges: nothing to hand out; every listed position answers 0.
+struct ChangesState {
+    const HandModel* model = nullptr;
+    std::vector<std::pair<int, int32_t>> columnCalls;  // position, column
+};
+
+struct ProgressRecord {
+    std::array<int64_t, 9> integers;
+    std::array<double, 4> reals;
+};
+
+struct CallbackState {
+    std::vector<ProgressRecord> progress;
+    std::vector<int32_t> phases;
+};
+
+// IModelChanges: no changes to hand out; the column queries answer from the model.
 int32_t ChangesRows(void*, int32_t, int32_t*, double*, double*, int32_t*) {
     Note(kChanges, 1);
     return 0;
@@ -192,24 +220,43 @@ int32_t ChangesDeletedColumns(void*, int32_t, int32_t*) {
     Note(kChanges, 8);
     return 0;
 }
-int32_t ChangesColumnInfo(void*, int32_t, int32_t* info) {
+int32_t ChangesColumnInfo(void* self, int32_t column, int32_t* info) {
     Note(kChanges, 9);
-    info[0] = info[1] = 0;
+    ChangesState& changes = StateOf<ChangesState>(self);
+    changes.columnCalls.emplace_back(9, column);
+    const HandModel* model = changes.model;
+    const bool known = model && column >= 0 &&
+                       static_cast<size_t>(column) < model->columnFlags.size();
+    info[0] = known ? model->columnFlags[static_cast<size_t>(column)] : 0;
+    info[1] = 0;  // all 8 bytes are the link's
     return 0;
 }
-int32_t ChangesColumnBounds(void*, int32_t, double* lower, double* upper) {
+int32_t ChangesColumnBounds(void* self, int32_t column, double* lower, double* upper) {
     Note(kChanges, 10);
-    *lower = *upper = 0.0;
+    ChangesState& changes = StateOf<ChangesState>(self);
+    changes.columnCalls.emplace_back(10, column);
+    const HandModel* model = changes.model;
+    if (model && column >= 0 && static_cast<size_t>(column) < model->columnLower.size()) {
+        *lower = model->columnLower[static_cast<size_t>(column)];
+        *upper = model->columnUpper[static_cast<size_t>(column)];
+    } else {
+        *lower = *upper = 0.0;
+    }
     return 0;
 }
 
 // ISolveCallback.
-int32_t CallbackProgress(void*, const int64_t*, const double*) {
+int32_t CallbackProgress(void* self, const int64_t* integers, const double* reals) {
     Note(kCallback, 1);
+    ProgressRecord record;
+    std::copy(integers, integers + 9, record.integers.begin());
+    std::copy(reals, reals + 4, record.reals.begin());
+    StateOf<CallbackState>(self).progress.push_back(record);
     return 0;
 }
-int32_t CallbackPhase(void*, int32_t) {
+int32_t CallbackPhase(void* self, int32_t phase) {
     Note(kCallback, 3);
+    StateOf<CallbackState>(self).phases.push_back(phase);
     return 0;
 }
 int32_t CallbackInterrupt(void*) {
@@ -221,13 +268,47 @@ int32_t CallbackSolution(void*, int32_t, const int32_t*, const double*) {
     return 0;
 }
 
+// One bulk retrieval as the host saw it: which arrays were given (a letter
+// per array, '.' for a null pointer), the changed-only flag and the count.
+struct Retrieval {
+    int position;
+    int32_t changedOnly, count;
+    std::string arrays;
+    bool operator==(const Retrieval& other) const {
+        return position == other.position && changedOnly == other.changedOnly &&
+               count == other.count && arrays == other.arrays;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Retrieval& r) {
+    return out << "{pos " << r.position << ", changedOnly " << r.changedOnly << ", count "
+               << r.count << ", " << r.arrays << "}";
+}
+
+std::string Given(std::initializer_list<std::pair<char, const void*>> arrays) {
+    std::string given;
+    for (const auto& array : arrays) given += array.second ? array.first : '.';
+    return given;
+}
+
 struct ProgramState {
     std::vector<std::pair<int32_t, int32_t>> integerChanges;
     std::vector<std::pair<int32_t, double>> realChanges;
     int32_t clock = 100;
     RawObject<ChangesState>* changes = nullptr;
     RawObject<CallbackState>* callback = nullptr;
+    const HandModel* model = nullptr;  // null: the retrievals deliver nothing
+    std::vector<int32_t> prepareModes;
+    std::vector<Retrieval> retrievals;
+    std::vector<std::pair<void*, int32_t>> allocations;  // block, bytes
+    std::vector<void*> frees;
 };
+
+// Copies the first `count` entries of `from` into `to` when the array is wanted.
+template <class T>
+void Deliver(T* to, const std::vector<T>& from, int32_t count) {
+    if (to) std::copy(from.begin(), from.begin() + count, to);
+}
 
 int32_t ProgramOptionChanges(void* self, int32_t* integerCount, int32_t* integerIndices,
                              int32_t* integerValues, int32_t* realCount, int32_t* realIndices,
@@ -249,30 +330,89 @@ int32_t ProgramOptionChanges(void* self, int32_t* integerCount, int32_t* integer
     return 0;
 }
 
-int32_t ProgramPrepare(void*, int32_t) {
+int32_t ProgramPrepare(void* self, int32_t mode) {
     Note(kProgram, 2);
+    StateOf<ProgramState>(self).prepareModes.push_back(mode);
     return 0;
 }
-int32_t ProgramColumns(void*, int32_t, int32_t, int32_t*, double*, double*, double*, double*,
-                       double*, int32_t*, void*, int32_t*) {
+int32_t ProgramColumns(void* self, int32_t changedOnly, int32_t count, int32_t* indices,
+                       double* lower, double* level, double* upper, double* objective,
+                       double* priority, int32_t* lengths, void* reserved, int32_t* flags) {
     Note(kProgram, 3);
-    return 0;
+    ProgramState& program = StateOf<ProgramState>(self);
+    program.retrievals.push_back(
+        {3, changedOnly, count,
+         Given({{'i', indices}, {'l', lower}, {'v', level}, {'u', upper}, {'o', objective},
+                {'p', priority}, {'n', lengths}, {'r', reserved}, {'f', flags}})});
+    const HandModel* model = program.model;
+    if (!model || changedOnly != 0) return 0;
+    const int32_t delivered =
+        std::max(0, std::min(count, static_cast<int32_t>(model->columnLower.size())));
+    Deliver(lower, model->columnLower, delivered);
+    Deliver(level, model->columnLevel, delivered);
+    Deliver(upper, model->columnUpper, delivered);
+    Deliver(objective, model->objective, delivered);
+    Deliver(priority, model->priority, delivered);
+    Deliver(lengths, model->columnLength, delivered);
+    Deliver(flags, model->columnFlags, delivered);
+    return delivered;
 }
-int32_t ProgramRows(void*, int32_t, int32_t, int32_t*, double*, double*, double*, void*, void*,
-                    int32_t*) {
+int32_t ProgramRows(void* self, int32_t changedOnly, int32_t count, int32_t* indices,
+                    double* lower, double* level, double* upper, void* reserved1, void* reserved2,
+                    int32_t* flags) {
     Note(kProgram, 4);
-    return 0;
+    ProgramState& program = StateOf<ProgramState>(self);
+    program.retrievals.push_back(
+        {4, changedOnly, count,
+         Given({{'i', indices}, {'l', lower}, {'v', level}, {'u', upper}, {'r', reserved1},
+                {'r', reserved2}, {'f', flags}})});
+    const HandModel* model = program.model;
+    if (!model || changedOnly != 0) return 0;
+    const int32_t delivered =
+        std::max(0, std::min(count, static_cast<int32_t>(model->rowLower.size())));
+    Deliver(lower, model->rowLower, delivered);
+    Deliver(level, model->rowLevel, delivered);
+    Deliver(upper, model->rowUpper, delivered);
+    Deliver(flags, model->rowFlags, delivered);
+    return delivered;
 }
-int32_t ProgramNonzeros(void*, int32_t, int32_t, int32_t*, int32_t*, double*, void*) {
+int32_t ProgramNonzeros(void* self, int32_t changedOnly, int32_t count, int32_t* rows,
+                        int32_t* columns, double* values, void* reserved) {
     Note(kProgram, 6);
-    return 0;
+    ProgramState& program = StateOf<ProgramState>(self);
+    program.retrievals.push_back(
+        {6, changedOnly, count,
+         Given({{'r', rows}, {'c', columns}, {'v', values}, {'x', reserved}})});
+    const HandModel* model = program.model;
+    if (!model || changedOnly != 0) return 0;
+    const int32_t delivered =
+        std::max(0, std::min(count, static_cast<int32_t>(model->nonzeroValue.size())));
+    Deliver(rows, model->nonzeroRow, delivered);
+    Deliver(columns, model->nonzeroColumn, delivered);
+    Deliver(values, model->nonzeroValue, delivered);
+    return delivered;
 }
-void* ProgramAllocate(void*, int32_t bytes) {
+void* ProgramAllocate(void* self, int32_t bytes) {
     Note(kProgram, 16);
-    return bytes < 0 ? nullptr : std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+    // Exactly the bytes asked for, so that the sanitizer sees any overrun.
+    void* block =
+        bytes < 0 ? nullptr : std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+    if (block) StateOf<ProgramState>(self).allocations.emplace_back(block, bytes);
+    return block;
 }
-int32_t ProgramFree(void*, void* block) {
+int32_t ProgramFree(void* self, void* block) {
     Note(kProgram, 17);
+    ProgramState& program = StateOf<ProgramState>(self);
+    const bool allocated =
+        std::any_of(program.allocations.begin(), program.allocations.end(),
+                    [block](const std::pair<void*, int32_t>& a) { return a.first == block; });
+    const bool freed = std::find(program.frees.begin(), program.frees.end(), block) !=
+                       program.frees.end();
+    program.frees.push_back(block);
+    if (!allocated || freed) {
+        ADD_FAILURE() << "Free of a block that is not outstanding: " << block;
+        return 0;
+    }
     std::free(block);
     return 0;
 }
@@ -393,15 +533,17 @@ protected:
         std::array<int64_t, 11> statistics;
         std::array<double, 2> objective;
     };
-    Outcome SolveKind(void* instance, int32_t kind, int32_t optionsChanged) {
+    Outcome SolveKind(void* instance, int32_t kind, int32_t optionsChanged,
+                      unsigned char* model = nullptr, unsigned char* solveRecord = nullptr) {
         Outcome outcome;
         outcome.statistics.fill(kStatisticSentinel);
         outcome.objective.fill(kRealSentinel);
-        std::array<unsigned char, kModelRecordBytes> model{};
-        std::array<unsigned char, kSolveRecordBytes> solveRecord{};
-        Slot<SolveFn>(instance, 1)(instance, kind, optionsChanged, model.data(),
-                                   solveRecord.data(), outcome.statistics.data(),
-                                   outcome.objective.data());
+        std::array<unsigned char, kModelRecordBytes> emptyModel{};
+        std::array<unsigned char, kSolveRecordBytes> emptySolveRecord{};
+        Slot<SolveFn>(instance, 1)(instance, kind, optionsChanged,
+                                   model ? model : emptyModel.data(),
+                                   solveRecord ? solveRecord : emptySolveRecord.data(),
+                                   outcome.statistics.data(), outcome.objective.data());
         return outcome;
     }
 
@@ -707,6 +849,193 @@ TEST_F(LayoutProof, SolveFromFileStandsAtPositionElevenAndLeavesTheOutputs) {
     for (int k = 0; k < 11; ++k) EXPECT_EQ(statistics[k], kStatisticSentinel) << "entry " << k;
     EXPECT_EQ(objective[0], kRealSentinel);
     EXPECT_EQ(objective[1], kRealSentinel);
+}
+
+// A tiny integer model, solved by hand:
+//   minimise  -5 x0 + 2 x1 + 3 x2 (+ 10)
+//   r0:        x0 + 2 x1          <= 6.5
+//   r1:      -2 x0 +   x1 +   x2  >= -3
+//   x0 integer in [0, 10], x1 in [0, 1.5], x2 in [0.25, infinity)
+// Each unit of x0 gains 5 and needs two units of x1 + x2 beyond 3; x1 costs
+// 2 and x2 costs 3. The relaxation stops at x0 = 2.375 (-8.125); the integer
+// optimum is x0 = 2, x1 = 0.75, x2 = 0.25 with objective -7.75 (x0 = 3 gives
+// -7.5, x0 = 1 gives -4.25), rows r0 = 3.5 and r1 = -3.
+// The host hands a slack basis: columns at their lower bounds, rows basic.
+HandModel TinyIntegerModel() {
+    HandModel model;
+    model.columnLower = {0.0, 0.0, 0.25};
+    model.columnUpper = {10.0, 1.5, 1e20};
+    model.columnLevel = {0.0, 0.0, 0.25};
+    model.objective = {-5.0, 2.0, 3.0};
+    model.priority = {0.0, 0.0, 0.0};
+    model.columnLength = {2, 2, 1};
+    model.columnFlags = {2, 0, 0};
+    model.rowLower = {-1e20, -3.0};
+    model.rowUpper = {6.5, 1e20};
+    model.rowLevel = {0.0, 0.25};
+    model.rowFlags = {1, 1};
+    model.nonzeroRow = {0, 1, 0, 1, 1};
+    model.nonzeroColumn = {0, 0, 1, 1, 2};
+    model.nonzeroValue = {1.0, -2.0, 2.0, 1.0, 1.0};
+    return model;
+}
+
+TEST_F(LayoutProof, IntegerSolveCallsTheHostByPosition) {
+    const HandModel model = TinyIntegerModel();
+    programState.model = &model;
+    changesState.model = &model;
+    void* instance = NewInstance();
+
+    // Every word of the records that the request must not read holds junk.
+    std::array<unsigned char, kModelRecordBytes> record;
+    for (size_t offset = 0; offset < record.size(); offset += 4)
+        WriteInt(record.data(), offset, kSentinel);
+    WriteInt(record.data(), 4, 2);     // rows
+    WriteInt(record.data(), 16, 0);    // SOS sets
+    WriteInt(record.data(), 20, 0);
+    WriteInt(record.data(), 24, 3);    // columns
+    WriteInt(record.data(), 36, 1);    // has integers
+    WriteInt(record.data(), 48, 5);    // non-zeros
+    WriteInt(record.data(), 84, -1);   // minimise
+    WriteInt(record.data(), 88, 1);    // basis given
+    WriteInt(record.data(), 120, 0);   // objective indicator
+    WriteInt(record.data(), 124, 0);   // not relaxed
+    std::array<unsigned char, kSolveRecordBytes> solveRecord;
+    for (size_t offset = 0; offset < solveRecord.size(); offset += 8)
+        WriteDouble(solveRecord.data(), offset, kRealSentinel);
+    WriteDouble(solveRecord.data(), 8, 0.5);    // marginal for exact zeros
+    WriteDouble(solveRecord.data(), 32, 10.0);  // objective constant
+
+    // Error reporting on, no handler during the run (so that the calls are
+    // exactly those around it), and the host's basis used for the integer model.
+    programState.integerChanges = {{-5, 1}, {-1, 0}, {21, 1}};
+    log.clear();
+    const Outcome outcome = SolveKind(instance, 1, 1, record.data(), solveRecord.data());
+
+    EXPECT_EQ(log, (CallLog{
+                       {kProgram, 25},  // start time
+                       {kProgram, 1},   // option changes
+                       {kProgram, 16},  // model block
+                       {kProgram, 2},   // prepare: model
+                       {kProgram, 3},   // columns
+                       {kProgram, 4},   // rows
+                       {kProgram, 6},   // non-zeros
+                       {kProgram, 16},  // column statuses
+                       {kProgram, 16},  // row statuses
+                       {kProgram, 17},
+                       {kProgram, 17},
+                       {kProgram, 17},  // model block, after the driver defaults
+                       {kProgram, 2},   // prepare: priorities
+                       {kProgram, 3},   // priorities
+                       {kCallback, 1},  // progress before the run
+                       {kCallback, 3},  // branch and bound, from the result collection
+                       {kCallback, 1},  // final progress
+                       {kHost, 0},      // memory notice
+                   }));
+
+    EXPECT_EQ(programState.prepareModes, (std::vector<int32_t>{2, 4}));
+    EXPECT_EQ(programState.retrievals, (std::vector<Retrieval>{
+                                           {3, 0, 3, "ilvuo.n.f"},
+                                           {4, 0, 2, "ilvu..f"},
+                                           {6, 0, 5, "rcv."},
+                                           {3, 0, 3, "i....p..f"},
+                                       }));
+
+    // The model block holds 44n + 29m + 16z + 4 bytes; the statuses 4n and 4m.
+    ASSERT_EQ(programState.allocations.size(), 3u);
+    EXPECT_EQ(programState.allocations[0].second, 44 * 3 + 29 * 2 + 16 * 5 + 4);
+    EXPECT_EQ(programState.allocations[1].second, 4 * 3);
+    EXPECT_EQ(programState.allocations[2].second, 4 * 2);
+    ASSERT_EQ(programState.frees.size(), 3u);
+    EXPECT_EQ(programState.frees[2], programState.allocations[0].first);
+    std::vector<void*> allocated, freed(programState.frees);
+    for (const auto& a : programState.allocations) allocated.push_back(a.first);
+    std::sort(allocated.begin(), allocated.end());
+    std::sort(freed.begin(), freed.end());
+    EXPECT_EQ(freed, allocated);
+
+    // Statistics: optimal, solved; entries 6 and 7 untouched.
+    EXPECT_EQ(outcome.statistics[0], 1);
+    EXPECT_EQ(outcome.statistics[1], 1);
+    EXPECT_GE(outcome.statistics[2], 0);
+    EXPECT_GE(outcome.statistics[3], 0);
+    EXPECT_GE(outcome.statistics[4], 0);
+    EXPECT_EQ(outcome.statistics[5], 0);
+    EXPECT_EQ(outcome.statistics[6], kStatisticSentinel);
+    EXPECT_EQ(outcome.statistics[7], kStatisticSentinel);
+    for (int k = 8; k <= 10; ++k) EXPECT_EQ(outcome.statistics[k], 0) << "entry " << k;
+
+    // Objective without the constant; best bound with it.
+    EXPECT_NEAR(outcome.objective[0], -7.75, 1e-7);
+    EXPECT_NEAR(outcome.objective[1], 2.25, 1e-6);
+
+    // The only message is the memory notice with the figure of entry 4.
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].first, 3);
+    EXPECT_EQ(host.messages[0].second,
+              "Memory in use by CBC 2.6: " + std::to_string(outcome.statistics[4]) + " bytes.");
+    for (const auto& message : host.messages)
+        EXPECT_NE(message.first, 1) << "error reported: " << message.second;
+
+    // Two progress records: before the run and the final one.
+    ASSERT_EQ(callbackState.progress.size(), 2u);
+    const ProgressRecord& before = callbackState.progress[0];
+    const ProgressRecord& after = callbackState.progress[1];
+    const std::array<int64_t, 9> beforeIntegers{{0, 0, 0, -1, 0, before.integers[5], 0, 1, 0}};
+    EXPECT_EQ(before.integers, beforeIntegers);
+    EXPECT_GE(before.integers[5], 0);
+    EXPECT_EQ(before.reals[0], 1e20);  // start value of a minimisation, no constant
+    EXPECT_EQ(before.reals[1], -1e30);
+    EXPECT_EQ(before.reals[2], -1e30);
+    EXPECT_EQ(before.reals[3], 0.0);
+    const std::array<int64_t, 9> afterIntegers{{4, outcome.statistics[2], outcome.statistics[3],
+                                                -1, 1, after.integers[5], 0, 1, 0}};
+    EXPECT_EQ(after.integers, afterIntegers);
+    EXPECT_GE(after.integers[5], 0);
+    EXPECT_EQ(after.reals[0], outcome.objective[0] + 10.0);  // objective with the constant
+    EXPECT_NEAR(after.reals[0], 2.25, 1e-7);
+    EXPECT_EQ(after.reals[1], after.reals[0]);  // best integer is the objective
+    EXPECT_EQ(after.reals[2], outcome.objective[1]);  // best bound with the constant
+    EXPECT_EQ(after.reals[3], 0.0);
+    EXPECT_EQ(callbackState.phases, (std::vector<int32_t>{64}));
+
+    // Levels by position 3 and 4, mask 1: the other outputs may be null.
+    log.clear();
+    double columns[4] = {kRealSentinel, kRealSentinel, kRealSentinel, kRealSentinel};
+    Slot<ValuesFn>(instance, 3)(instance, 0, 2, 1u, columns, nullptr, nullptr);
+    EXPECT_NEAR(columns[0], 2.0, 1e-7);
+    EXPECT_NEAR(columns[1], 0.75, 1e-7);
+    EXPECT_NEAR(columns[2], 0.25, 1e-7);
+    EXPECT_EQ(columns[3], kRealSentinel);
+    double rows[3] = {kRealSentinel, kRealSentinel, kRealSentinel};
+    Slot<ValuesFn>(instance, 4)(instance, 0, 1, 1u, rows, nullptr, nullptr);
+    EXPECT_NEAR(rows[0], 3.5, 1e-7);
+    EXPECT_NEAR(rows[1], -3.0, 1e-7);
+    EXPECT_EQ(rows[2], kRealSentinel);
+    Slot<ValuesFn>(instance, 3)(instance, 1, 1, 1u, columns, nullptr, nullptr);
+    EXPECT_NEAR(columns[0], 0.75, 1e-7);
+    EXPECT_TRUE(log.empty()) << "levels of an integer solve need no host block";
+
+    // Kind 11 walks the columns: info, then bounds, column by column; the
+    // statistics are those of the solve.
+    log.clear();
+    const Outcome restored = SolveKind(instance, 11, 0);
+    EXPECT_EQ(log, (CallLog{{kProgram, 25},
+                            {kChanges, 9}, {kChanges, 10},
+                            {kChanges, 9}, {kChanges, 10},
+                            {kChanges, 9}, {kChanges, 10}}));
+    EXPECT_EQ(changesState.columnCalls,
+              (std::vector<std::pair<int, int32_t>>{
+                  {9, 0}, {10, 0}, {9, 1}, {10, 1}, {9, 2}, {10, 2}}));
+    EXPECT_EQ(restored.statistics[0], 1);
+    EXPECT_EQ(restored.statistics[1], 1);
+    EXPECT_EQ(restored.objective[0], outcome.objective[0]);
+    EXPECT_EQ(host.messages.size(), 1u) << "kind 11 sends no notice";
+
+    log.clear();
+    Slot<VoidFn>(instance, 9)(instance);  // Release
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(programState.frees.size(), programState.allocations.size());
 }
 
 TEST_F(LayoutProof, PositionZeroDestroysAndAnswersTheObject) {
