@@ -2,6 +2,7 @@
 #include "Instance.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace kelvo {
 namespace {
@@ -36,8 +37,10 @@ void ApplyRealSetting(CbcMathProgramInstance& instance, int32_t index, double va
 
 int CbcMathProgramInstance::ReadOptionChanges() {
     static_assert(kPairRoom >= kIntegerPairs && kPairRoom >= kRealPairs);
-    std::vector<int32_t> integerIndices(kPairRoom), integerValues(kPairRoom);
-    std::vector<int32_t> realIndices(kPairRoom);
+    // Slots the host leaves unwritten carry an index that every rule skips.
+    constexpr int32_t kUnwritten = INT32_MIN;
+    std::vector<int32_t> integerIndices(kPairRoom, kUnwritten), integerValues(kPairRoom);
+    std::vector<int32_t> realIndices(kPairRoom, kUnwritten);
     std::vector<double> realValues(kPairRoom);
     int32_t integerCount = 0, realCount = 0;
     mathProgram->GetOptionChanges(&integerCount, integerIndices.data(), integerValues.data(),
