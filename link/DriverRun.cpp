@@ -76,22 +76,23 @@ int CbcMathProgramInstance::RunCbc(const ItemList& items) {
     argv[argc++] = "-solve";
     argv[argc++] = "-quit";
 
-    const char* failure = nullptr;
+    // The exception's text lives only as long as its handler: the message is
+    // composed inside it.
+    static const char kOutOfMemory[] = "CBC error: Out of memory during solve";
     try {
         runDriver(argc, argv, *cbcModel);
         return 0;
     } catch (const std::bad_alloc&) {
-        failure = "bad allocation";
+        std::strcpy(messageBuffer, kOutOfMemory);
     } catch (const std::exception& error) {
-        failure = error.what();
+        if (std::strcmp(error.what(), "bad allocation") == 0)
+            std::strcpy(messageBuffer, kOutOfMemory);
+        else
+            std::snprintf(messageBuffer, sizeof messageBuffer, "CBC error: %s", error.what());
     }
     stats.modelStatus = 13;
     stats.solverStatus = 4;
     stats.objectiveValue = NotAvailable();
-    if (failure == nullptr || std::strcmp(failure, "bad allocation") == 0)
-        std::strcpy(messageBuffer, "CBC error: Out of memory during solve");
-    else
-        std::snprintf(messageBuffer, sizeof messageBuffer, "CBC error: %s", failure);
     host->Message(kSeverityWarning, messageBuffer);
     return 1;
 }

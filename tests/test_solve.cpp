@@ -1,0 +1,533 @@
+// Solving a host model end to end through the loaded library: small models
+// whose optimum is worked out by hand, public sample models against a solve
+// straight by CBC, and recovery from bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+#include "CbcSolver.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include "StandInHost.h"
+
+namespace {
+
+using standin::HostModel;
+
+constexpr double kInf = 1e30;
+constexpr const char* kSampleDir = KELVO_SAMPLE_DIR;
+constexpr const char* kMemoryNotice = "Memory in use by CBC 2.6: ";
+
+standin::LinkLibrary& Library() {
+    static standin::LinkLibrary library;
+    return library;
+}
+
+// A host with the loaded library, one model and one instance.
+struct Session {
+    standin::Host host;
+    standin::Program program;
+    kelvo::ISolverInfo* info = nullptr;
+    kelvo::ISolverMathProgramInstance* instance = nullptr;
+
+    explicit Session(HostModel model) : program(std::move(model)) {
+        info = Library().GetSolverInfo(&host);
+        EXPECT_TRUE(standin::Handshake(info));
+        instance = info->CreateInstance(&program);
+    }
+    ~Session() {
+        instance->Release();
+        info->Release();
+    }
+    standin::SolveOutcome Solve(int32_t kind = 1) {
+        return standin::SolveRequest(instance, program, kind);
+    }
+    std::vector<double> ColumnLevels() {
+        std::vector<double> levels(static_cast<size_t>(program.model.NumColumns()), -1.0);
+        instance->GetColumnValues(0, program.model.NumColumns() - 1, kelvo::kWantLevels,
+                                  levels.data(), nullptr, nullptr);
+        return levels;
+    }
+    std::vector<double> RowLevels() {
+        std::vector<double> levels(static_cast<size_t>(program.model.NumRows()), -1.0);
+        instance->GetRowValues(0, program.model.NumRows() - 1, kelvo::kWantLevels,
+                               levels.data(), nullptr, nullptr);
+        return levels;
+    }
+};
+
+void ExpectRelative(double actual, double expected, double tolerance = 1e-6) {
+    EXPECT_NEAR(actual, expected, tolerance * std::max(1.0, std::fabs(expected)))
+        << "expected " << expected;
+}
+
+// ---------------------------------------------------------------------------
+// Small models with a known optimum.
+
+// min 2x + 3y  s.t.  x + y >= 4, x + 3y >= 5, 0 <= x <= 3, y >= 0.
+// Along x + y = 4 the objective is 12 - x, so x = 3, y = 1: 9; row 1 has 6 >= 5.
+HostModel SmallLpMin() {
+    HostModel model;
+    const int32_t r0 = model.AddRow(4, kInf);
+    const int32_t r1 = model.AddRow(5, kInf);
+    model.AddColumn(0, 3, 2, {{r0, 1}, {r1, 1}});
+    model.AddColumn(0, kInf, 3, {{r0, 1}, {r1, 3}});
+    model.objectiveSense = -1;
+    return model;
+}
+
+// max 3x + 2y  s.t.  x + y <= 4, x + 3y <= 7, 0 <= x <= 3, y >= 0.
+// Vertices (3, 1): 11, (2.5, 1.5): 10.5, (3, 0): 9, (0, 7/3): 14/3.
+HostModel SmallLpMax() {
+    HostModel model;
+    const int32_t r0 = model.AddRow(-kInf, 4);
+    const int32_t r1 = model.AddRow(-kInf, 7);
+    model.AddColumn(0, 3, 3, {{r0, 1}, {r1, 1}});
+    model.AddColumn(0, kInf, 2, {{r0, 1}, {r1, 3}});
+    model.objectiveSense = 1;
+    return model;
+}
+
+// max 8x + 5y  s.t.  x + y <= 6, 9x + 5y <= 45, x, y >= 0 integer.
+// LP optimum 41.25 at (3.75, 2.25); integer optimum 40 at (5, 0)
+// ((4, 1): 37, (3, 3): 39, (5, 0) uses 9 * 5 = 45).
+HostModel SmallMipMax() {
+    HostModel model;
+    const int32_t r0 = model.AddRow(-kInf, 6);
+    const int32_t r1 = model.AddRow(-kInf, 45);
+    model.AddColumn(0, kInf, 8, {{r0, 1}, {r1, 9}}, true);
+    model.AddColumn(0, kInf, 5, {{r0, 1}, {r1, 5}}, true);
+    model.objectiveSense = 1;
+    return model;
+}
+
+// min 3x + 2y  s.t.  2x + 3y >= 7, x + y <= 5, 0 <= x, y <= 10 integer.
+// LP optimum 14/3 at (0, 7/3); integer: (0, 3): 6, (1, 2): 7, (2, 1): 8.
+HostModel SmallMipMin() {
+    HostModel model;
+    const int32_t r0 = model.AddRow(7, kInf);
+    const int32_t r1 = model.AddRow(-kInf, 5);
+    model.AddColumn(0, 10, 3, {{r0, 2}, {r1, 1}}, true);
+    model.AddColumn(0, 10, 2, {{r0, 3}, {r1, 1}}, true);
+    model.objectiveSense = -1;
+    return model;
+}
+
+HostModel Relaxed(HostModel model) {
+    model.relaxed = true;
+    return model;
+}
+
+struct KnownCase {
+    const char* name;
+    HostModel model;
+    double constant;
+    double objective;           // without the constant
+    double bound;               // objective pair entry 1
+    std::vector<double> columns;
+    std::vector<double> rows;
+    bool nodesReported;
+};
+
+void PrintTo(const KnownCase& c, std::ostream* os) { *os << c.name; }
+
+class KnownOptimum : public ::testing::TestWithParam<KnownCase> {};
+
+TEST_P(KnownOptimum, ObjectiveBoundAndLevels) {
+    const KnownCase& c = GetParam();
+    HostModel model = c.model;
+    model.objectiveConstant = c.constant;
+    Session session(model);
+    const standin::SolveOutcome out = session.Solve();
+    EXPECT_EQ(out.statistics[0], 1);
+    EXPECT_EQ(out.statistics[1], 1);
+    ExpectRelative(out.objective[0], c.objective);
+    ExpectRelative(out.objective[1], c.bound);
+    EXPECT_EQ(out.statistics[5], 0);
+    EXPECT_GE(out.statistics[4], 0);
+    if (!c.nodesReported) {
+        EXPECT_EQ(out.statistics[3], 0);
+    }
+    const std::vector<double> columns = session.ColumnLevels();
+    ASSERT_EQ(columns.size(), c.columns.size());
+    for (size_t j = 0; j < columns.size(); ++j) EXPECT_NEAR(columns[j], c.columns[j], 1e-7) << j;
+    const std::vector<double> rows = session.RowLevels();
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_NEAR(rows[i], c.rows[i], 1e-7) << i;
+    EXPECT_TRUE(session.program.liveBlocks.empty());
+    EXPECT_EQ(session.program.badFrees, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ByHand, KnownOptimum,
+    ::testing::Values(
+        // Continuous solves leave the bound at its start value, with no constant.
+        KnownCase{"LpMinimise", SmallLpMin(), 10.0, 9.0, 1e20, {3, 1}, {4, 6}, false},
+        KnownCase{"LpMaximise", SmallLpMax(), -4.0, 11.0, -1e20, {3, 1}, {4, 6}, false},
+        // Integer solves: bound plus constant.
+        KnownCase{"MipMaximise", SmallMipMax(), 10.0, 40.0, 50.0, {5, 0}, {5, 45}, true},
+        KnownCase{"MipMinimise", SmallMipMin(), 2.5, 6.0, 8.5, {0, 3}, {9, 3}, true},
+        KnownCase{"MipWithoutConstant", SmallMipMin(), 0.0, 6.0, 6.0, {0, 3}, {9, 3}, true},
+        // The host relaxes the integer model: solved as an LP.
+        KnownCase{"MipRelaxed", Relaxed(SmallMipMin()), 2.5, 14.0 / 3.0, 1e20, {0, 7.0 / 3.0},
+                  {7, 7.0 / 3.0}, false}),
+    [](const ::testing::TestParamInfo<KnownCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Public sample models, the same file solved straight by CBC as the reference.
+
+struct Reference {
+    double objective;  // sum of cost times level: no constant
+    double bound;
+    bool integer;
+};
+
+Reference SolveStraight(const std::string& path) {
+    OsiClpSolverInterface solver;
+    solver.messageHandler()->setLogLevel(0);
+    EXPECT_EQ(solver.readMps(path.c_str(), ""), 0);
+    CbcModel model(solver);
+    CbcMain0(model);
+    const char* argv[] = {"CBC", "-solve", "-quit"};
+    CbcMain1(3, argv, model);
+    EXPECT_TRUE(model.isProvenOptimal());
+    const OsiSolverInterface* run = model.solver();
+    const double* levels = model.bestSolution() ? model.bestSolution() : run->getColSolution();
+    const double* cost = run->getObjCoefficients();
+    double objective = 0.0;
+    for (int j = 0; j < run->getNumCols(); ++j) objective += cost[j] * levels[j];
+    return {objective, model.getBestPossibleObjValue(), model.numberIntegers() > 0};
+}
+
+struct SampleCase {
+    const char* file;
+    bool maximise;  // the host maximises the negated objective
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) {
+    *os << c.file << (c.maximise ? " maximised" : "");
+}
+
+class SampleModels : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleModels, SameOptimumAsCbcStraight) {
+    const SampleCase& c = GetParam();
+    const std::string path = std::string(kSampleDir) + "/" + c.file + ".mps";
+    const Reference reference = SolveStraight(path);
+
+    HostModel model = HostModel::FromMps(path);
+    if (c.maximise) {
+        for (double& cost : model.objective) cost = -cost;
+        model.objectiveSense = 1;
+        model.objectiveConstant = -model.objectiveConstant;
+    }
+    const double constant = model.objectiveConstant;
+    const double sign = c.maximise ? -1.0 : 1.0;
+    Session session(model);
+    const standin::SolveOutcome out = session.Solve();
+
+    EXPECT_EQ(out.statistics[0], 1);
+    EXPECT_EQ(out.statistics[1], 1);
+    ExpectRelative(out.objective[0], sign * reference.objective);
+    if (reference.integer) {
+        ExpectRelative(out.objective[1], sign * reference.objective + constant);
+        ExpectRelative(out.objective[1], sign * reference.bound + constant);
+    } else {
+        EXPECT_EQ(out.objective[1], c.maximise ? -1e20 : 1e20);
+        EXPECT_EQ(out.statistics[3], 0);
+    }
+    // The levels that the host reads back give the same objective.
+    const std::vector<double> levels = session.ColumnLevels();
+    double recomputed = 0.0;
+    for (size_t j = 0; j < levels.size(); ++j) recomputed += model.objective[j] * levels[j];
+    ExpectRelative(recomputed, sign * reference.objective);
+    EXPECT_TRUE(session.program.liveBlocks.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Debian, SampleModels,
+    ::testing::Values(SampleCase{"afiro", false}, SampleCase{"afiro", true},
+                      SampleCase{"brandy", false}, SampleCase{"e226", false},
+                      SampleCase{"e226", true}, SampleCase{"exmip1", false},
+                      SampleCase{"p0033", false}, SampleCase{"p0033", true},
+                      SampleCase{"p0201", false}, SampleCase{"lseu", false}),
+    [](const ::testing::TestParamInfo<SampleCase>& info) {
+        return std::string(info.param.file) + (info.param.maximise ? "_max" : "");
+    });
+
+// e226 carries an objective constant: the host gets it back only in the bound.
+TEST(SampleModelsConstant, E226HasAConstant) {
+    const HostModel model = HostModel::FromMps(std::string(kSampleDir) + "/e226.mps");
+    EXPECT_NEAR(model.objectiveConstant, 7.113, 1e-9);
+}
+
+// ---------------------------------------------------------------------------
+// The progress reports before and after the run.
+
+// x + y >= 2, x - y <= 1, min -x - y (or max x + y): unbounded along x = y.
+HostModel Unbounded(bool integer, int32_t sense) {
+    HostModel model;
+    const int32_t r0 = model.AddRow(2, kInf);
+    const int32_t r1 = model.AddRow(-kInf, 1);
+    const double cost = sense == 1 ? 1.0 : -1.0;
+    model.AddColumn(0, kInf, cost, {{r0, 1}, {r1, 1}}, integer);
+    model.AddColumn(0, kInf, cost, {{r0, 1}, {r1, -1}}, integer);
+    model.objectiveSense = sense;
+    return model;
+}
+
+HostModel WithConstant(HostModel model, double constant) {
+    model.objectiveConstant = constant;
+    return model;
+}
+
+struct ReportCase {
+    const char* name;
+    HostModel model;
+    int64_t beforeState;
+    double before[3];
+    int64_t finalState;
+    double final[3];  // NaN: the not-available value
+    bool nodes;       // integer entry 2 carries the node count
+};
+
+void PrintTo(const ReportCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgressReports : public ::testing::TestWithParam<ReportCase> {};
+
+const double kNa = std::nan("");
+
+TEST_P(ProgressReports, BeforeAndAfterTheRun) {
+    const ReportCase& c = GetParam();
+    Session session(c.model);
+    const standin::SolveOutcome out = session.Solve();
+    const auto& progress = session.program.callback.progress;
+    ASSERT_EQ(progress.size(), 2u);
+    const auto& before = progress[0];
+    const auto& after = progress[1];
+    EXPECT_EQ(before.integers[0], c.beforeState);
+    EXPECT_EQ(after.integers[0], c.finalState);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(before.reals[k], c.before[k]) << "before, real " << k;
+        if (std::isnan(c.final[k]))
+            EXPECT_TRUE(kelvo::IsNotAvailable(after.reals[k])) << "final, real " << k;
+        else
+            EXPECT_NEAR(after.reals[k], c.final[k], 1e-7) << "final, real " << k;
+    }
+    EXPECT_EQ(before.reals[3], 0.0);
+    EXPECT_EQ(after.reals[3], 0.0);
+    const int64_t fixedBefore[] = {-1, 0, 0, 1, 0};
+    const int64_t fixedAfter[] = {-1, 1, 0, 1, 0};
+    for (int k = 0; k < 5; ++k) {
+        const int entry = k < 2 ? 3 + k : 4 + k;  // entries 3, 4, 6, 7, 8
+        EXPECT_EQ(before.integers[entry], fixedBefore[k]) << entry;
+        EXPECT_EQ(after.integers[entry], fixedAfter[k]) << entry;
+    }
+    EXPECT_EQ(before.integers[1], 0);
+    EXPECT_EQ(before.integers[2], 0);
+    EXPECT_GE(before.integers[5], 0);
+    EXPECT_EQ(after.integers[1], out.statistics[2]);
+    EXPECT_EQ(after.integers[2], c.nodes ? out.statistics[3] : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    HostRoad, ProgressReports,
+    ::testing::Values(
+        // The constant is added only to values strictly within 1e20.
+        ReportCase{"LpMinimise", WithConstant(SmallLpMin(), 10), 0, {1e20, -1e30, -1e30},
+                   1, {19, 19, 19}, false},
+        ReportCase{"LpMaximise", WithConstant(SmallLpMax(), -4), 0, {-1e20, 1e30, 1e30},
+                   1, {7, 7, 7}, false},
+        ReportCase{"MipMinimise", WithConstant(SmallMipMin(), 2.5), 0, {1e20, -1e30, -1e30},
+                   4, {8.5, 8.5, 8.5}, true},
+        ReportCase{"MipMaximise", WithConstant(SmallMipMax(), 10), 0, {-1e20, 1e30, 1e30},
+                   4, {50, 50, 50}, true},
+        ReportCase{"UnboundedLp", WithConstant(Unbounded(false, -1), 3), 0, {1e20, -1e30, -1e30},
+                   2, {-1e30, -1e30, -1e30}, false},
+        ReportCase{"UnboundedMip", WithConstant(Unbounded(true, 1), 3), 0, {-1e20, 1e30, 1e30},
+                   5, {1e30, -1e20, kNa}, true}),
+    [](const ::testing::TestParamInfo<ReportCase>& info) { return info.param.name; });
+
+// No sense: the report before the run repeats the start value.
+TEST(ProgressReportsNoSense, BeforeTheRun) {
+    HostModel model = SmallLpMin();
+    model.objectiveSense = 0;
+    model.objectiveConstant = 5;
+    Session session(model);
+    session.Solve();
+    ASSERT_FALSE(session.program.callback.progress.empty());
+    const auto& before = session.program.callback.progress[0];
+    EXPECT_EQ(before.integers[0], 0);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(before.reals[k], -1e20) << k;
+}
+
+// An integer model whose columns carry no integer mark is solved as an LP and
+// reported as a finished branch and bound.
+TEST(IntegerModelWithoutIntegers, SolvedAsLpReportedAsMip) {
+    Session session(WithConstant(SmallLpMin(), 10));
+    kelvo::ModelRecord record = session.program.model.Record();
+    record.hasIntegers = 1;
+    kelvo::SolveRecord parameters = session.program.model.SolveParameters();
+    int64_t statistics[kelvo::kSolveStatisticsEntries] = {};
+    double objective[2] = {};
+    session.instance->Solve(1, 0, &record, &parameters, statistics, objective);
+    EXPECT_EQ(statistics[0], 1);
+    EXPECT_EQ(statistics[1], 1);
+    EXPECT_NEAR(objective[0], 9.0, 1e-9);
+    EXPECT_EQ(objective[1], 1e20);
+    const auto& progress = session.program.callback.progress;
+    ASSERT_EQ(progress.size(), 2u);
+    EXPECT_EQ(progress[1].integers[0], 4);
+    EXPECT_EQ(progress[1].integers[2], 0);
+    EXPECT_NEAR(progress[1].reals[0], 19.0, 1e-9);
+    EXPECT_NEAR(progress[1].reals[1], 19.0, 1e-9);
+    EXPECT_EQ(progress[1].reals[2], 1e20);
+    // No branch-and-bound phase message for it.
+    EXPECT_TRUE(session.program.callback.phases.empty());
+    // Solved as continuous: marginals and statuses are there.
+    double marginals[2] = {0, 0};
+    int32_t basis[2] = {-1, -1};
+    session.instance->GetColumnValues(0, 1, kelvo::kWantMarginals | kelvo::kWantBasis, nullptr,
+                                      marginals, basis);
+    EXPECT_NEAR(marginals[0], -1.0, 1e-9);
+    EXPECT_EQ(basis[0], 0);
+    EXPECT_EQ(basis[1], 1);
+}
+
+// ---------------------------------------------------------------------------
+// Bad input: each request ends in its reason and 13 / 9, the host's blocks all
+// come back, and the instance solves the next good request.
+
+enum class Fault {
+    MoreColumns, MoreRows, MoreNonzeros, FewerNonzeros, NegativeColumns,
+    ShortColumns, ShortRows, ShortNonzeros, BlockRefused, ColumnBasisRefused, RowBasisRefused,
+    Sos,
+};
+
+struct BadInputCase {
+    const char* name;
+    Fault fault;
+    std::string reason;
+};
+
+void PrintTo(const BadInputCase& c, std::ostream* os) { *os << c.name; }
+
+// SmallLpMin: n = 2, m = 2, z = 4; block 44n + 29m + 16z + 4 = 214 bytes.
+const std::string kColumnsFailed = "Retrieving column values failed";
+const std::string kRowsFailed = "Retrieving row values failed";
+const std::string kNonzerosFailed = "Retrieving matrix non-zeros failed";
+const std::string kBlockRefused =
+    "Not enough memory for loading model\nRequired amount of memory: 214 bytes";
+const std::string kBasisRefused =
+    "Not enough memory for setting basis\nRequired amount of memory: 16 bytes";
+
+class BadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(BadInput, ReasonStatusesLedgerAndRecovery) {
+    const BadInputCase& c = GetParam();
+    Session session(SmallLpMin());
+    standin::Program& program = session.program;
+    kelvo::ModelRecord record = program.model.Record();
+    kelvo::SolveRecord parameters = program.model.SolveParameters();
+    switch (c.fault) {
+    case Fault::MoreColumns: ++record.numColumns; break;
+    case Fault::MoreRows: ++record.numRows; break;
+    case Fault::MoreNonzeros: ++record.numNonzeros; break;
+    case Fault::FewerNonzeros: --record.numNonzeros; break;
+    case Fault::NegativeColumns: record.numColumns = -1; break;
+    case Fault::ShortColumns: program.shortColumns = true; break;
+    case Fault::ShortRows: program.shortRows = true; break;
+    case Fault::ShortNonzeros: program.shortNonzeros = true; break;
+    case Fault::BlockRefused: program.failAllocation = 0; break;
+    case Fault::ColumnBasisRefused: record.basisGiven = 1; program.failAllocation = 1; break;
+    case Fault::RowBasisRefused: record.basisGiven = 1; program.failAllocation = 2; break;
+    case Fault::Sos: record.numSos2 = 1; break;
+    }
+    program.integerChanges = {{-5, 1}};  // error messages on
+
+    int64_t statistics[kelvo::kSolveStatisticsEntries];
+    for (int64_t& entry : statistics) entry = -777;
+    double objective[2] = {-777.0, -777.0};
+    session.instance->Solve(1, 1, &record, &parameters, statistics, objective);
+
+    EXPECT_EQ(statistics[0], 13);
+    EXPECT_EQ(statistics[1], 9);
+    for (int i = 2; i <= 5; ++i) EXPECT_EQ(statistics[i], 0) << i;
+    for (int i = 6; i <= 10; ++i) EXPECT_EQ(statistics[i], -777) << i;
+    EXPECT_TRUE(kelvo::IsNotAvailable(objective[0]));
+    EXPECT_EQ(objective[1], -777.0);
+    ASSERT_EQ(session.host.messages.size(), 1u);
+    EXPECT_EQ(session.host.messages[0].severity, kelvo::kSeverityError);
+    EXPECT_EQ(session.host.messages[0].text, "CBC error: " + c.reason + "\n");
+    EXPECT_TRUE(program.liveBlocks.empty());
+    EXPECT_EQ(program.badFrees, 0);
+    // The failed solve is not finished: row values of the unloaded model are zero.
+    double rowLevels[2] = {-1.0, -1.0};
+    session.instance->GetRowValues(0, 1, kelvo::kWantLevels, rowLevels, nullptr, nullptr);
+    EXPECT_EQ(rowLevels[0], 0.0);
+    EXPECT_EQ(rowLevels[1], 0.0);
+
+    // The next good request solves.
+    program.shortColumns = program.shortRows = program.shortNonzeros = false;
+    program.failAllocation = -1;
+    session.host.Clear();
+    const standin::SolveOutcome out = session.Solve();
+    EXPECT_EQ(out.statistics[0], 1);
+    EXPECT_EQ(out.statistics[1], 1);
+    ExpectRelative(out.objective[0], 9.0);
+    const std::vector<double> levels = session.ColumnLevels();
+    EXPECT_NEAR(levels[0], 3.0, 1e-7);
+    EXPECT_NEAR(levels[1], 1.0, 1e-7);
+    ASSERT_EQ(session.host.messages.size(), 1u);
+    EXPECT_EQ(session.host.messages[0].text.rfind(kMemoryNotice, 0), 0u);
+    EXPECT_TRUE(program.liveBlocks.empty());
+    EXPECT_EQ(program.badFrees, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recovery, BadInput,
+    ::testing::Values(BadInputCase{"RecordClaimsMoreColumns", Fault::MoreColumns, kColumnsFailed},
+                      BadInputCase{"RecordClaimsMoreRows", Fault::MoreRows, kRowsFailed},
+                      BadInputCase{"RecordClaimsMoreNonzeros", Fault::MoreNonzeros, kNonzerosFailed},
+                      BadInputCase{"RecordClaimsFewerNonzeros", Fault::FewerNonzeros, kNonzerosFailed},
+                      BadInputCase{"NegativeColumnCount", Fault::NegativeColumns, kColumnsFailed},
+                      BadInputCase{"HostDeliversColumnShort", Fault::ShortColumns, kColumnsFailed},
+                      BadInputCase{"HostDeliversRowShort", Fault::ShortRows, kRowsFailed},
+                      BadInputCase{"HostDeliversNonzeroShort", Fault::ShortNonzeros, kNonzerosFailed},
+                      BadInputCase{"HostRefusesTheModelBlock", Fault::BlockRefused, kBlockRefused},
+                      BadInputCase{"HostRefusesColumnStatuses", Fault::ColumnBasisRefused, kBasisRefused},
+                      BadInputCase{"HostRefusesRowStatuses", Fault::RowBasisRefused, kBasisRefused},
+                      BadInputCase{"SosModel", Fault::Sos, "SOS not supported"}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+// With error reporting off (the default) a failure says nothing and still
+// answers 13 / 9.
+TEST(BadInputQuiet, NoMessageWithoutErrorReporting) {
+    Session session(SmallLpMin());
+    session.program.failAllocation = 0;
+    const standin::SolveOutcome out = session.Solve();
+    EXPECT_EQ(out.statistics[0], 13);
+    EXPECT_EQ(out.statistics[1], 9);
+    EXPECT_TRUE(session.host.messages.empty());
+    EXPECT_TRUE(session.program.liveBlocks.empty());
+}
+
+// A failed load after a good solve: the next good request still solves.
+TEST(BadInputQuiet, FailureBetweenGoodSolves) {
+    Session session(SmallMipMin());
+    EXPECT_EQ(session.Solve().statistics[0], 1);
+    session.program.shortNonzeros = true;
+    EXPECT_EQ(session.Solve().statistics[0], 13);
+    session.program.shortNonzeros = false;
+    const standin::SolveOutcome out = session.Solve();
+    EXPECT_EQ(out.statistics[0], 1);
+    ExpectRelative(out.objective[0], 6.0);
+    EXPECT_TRUE(session.program.liveBlocks.empty());
+}
+
+}  // namespace
