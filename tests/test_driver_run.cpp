@@ -16,61 +16,18 @@
 #include "CbcSolver.hpp"
 
 #include "Instance.h"
-#include "StandInHost.h"
+#include "LinkSession.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using standin::HostModel;
+using standin::Bare;
+using standin::kMemoryNotice;
+using standin::kMidSolveWarning;
+using standin::SmallLpMin;
+using standin::SmallMipMin;
 
-constexpr double kInf = 1e30;
-constexpr int64_t kUnwritten = -777;  // what SolveRequest puts in every entry first
 constexpr int kStatusFile = 43;
-constexpr const char* kMemoryNotice = "Memory in use by CBC 2.6: ";
-constexpr const char* kMidSolveWarning =
-    "CBC warning: Retrieving current variable values is only possible for problems with "
-    "integer variables";
-
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
-}
-
-// min 2x + 3y  s.t.  x + y >= 4, x + 3y >= 5, 0 <= x <= 3, y >= 0: optimum 9 at (3, 1).
-HostModel SmallLp() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(4, kInf);
-    const int32_t r1 = model.AddRow(5, kInf);
-    model.AddColumn(0, 3, 2, {{r0, 1}, {r1, 1}});
-    model.AddColumn(0, kInf, 3, {{r0, 1}, {r1, 3}});
-    model.objectiveSense = -1;
-    return model;
-}
-
-// min 3x + 2y  s.t.  2x + 3y >= 7, x + y <= 5, 0 <= x, y <= 10 integer: optimum 6 at (0, 3).
-HostModel SmallMip() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(7, kInf);
-    const int32_t r1 = model.AddRow(-kInf, 5);
-    model.AddColumn(0, 10, 3, {{r0, 2}, {r1, 1}}, true);
-    model.AddColumn(0, 10, 2, {{r0, 3}, {r1, 1}}, true);
-    model.objectiveSense = -1;
-    return model;
-}
-
-// An instance from the static library, whose driver call a test may replace.
-struct Bare {
-    standin::Host host;
-    standin::Program program;
-    kelvo::CbcMathProgramInstance* instance;
-
-    explicit Bare(HostModel model)
-        : program(std::move(model)), instance(new kelvo::CbcMathProgramInstance(&program, &host)) {}
-    ~Bare() { instance->Release(); }
-    standin::SolveOutcome Solve(int32_t kind = 1) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-};
 
 // ---------------------------------------------------------------------------
 // The argument array.
@@ -83,7 +40,7 @@ int RecordingDriver(int argc, const char** argv, CbcModel& model) {
 }
 
 TEST(DriverArgumentArray, DefaultsGiveTheThreeFixedEntries) {
-    Bare bare(SmallLp());
+    Bare bare(SmallLpMin());
     bare.instance->runDriver = &RecordingDriver;
     seenArguments.clear();
     EXPECT_EQ(bare.Solve().statistics[0], 1);
@@ -91,7 +48,7 @@ TEST(DriverArgumentArray, DefaultsGiveTheThreeFixedEntries) {
 }
 
 TEST(DriverArgumentArray, ItemsStandBetweenTheNameAndTheActions) {
-    Bare bare(SmallMip());
+    Bare bare(SmallMipMin());
     bare.instance->runDriver = &RecordingDriver;
     bare.program.integerChanges = {{-2, 777}, {-4, 5}};
     seenArguments.clear();
@@ -152,17 +109,12 @@ class DriverExceptions : public ::testing::TestWithParam<ExceptionCase> {};
 
 TEST_P(DriverExceptions, FailedSolveThenAGoodOne) {
     const ExceptionCase& c = GetParam();
-    Bare bare(c.integer ? SmallMip() : SmallLp());
+    Bare bare(c.integer ? SmallMipMin() : SmallLpMin());
     throwing = c.kind;
     bare.instance->runDriver = &ThrowingDriver;
     const standin::SolveOutcome out = bare.Solve();
 
-    EXPECT_EQ(out.statistics[0], 13);
-    EXPECT_EQ(out.statistics[1], 4);
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(out.statistics[i], 0) << i;
-    for (int i = 6; i <= 10; ++i) EXPECT_EQ(out.statistics[i], kUnwritten) << i;
-    EXPECT_TRUE(kelvo::IsNotAvailable(out.objective[0]));
-    EXPECT_EQ(out.objective[1], static_cast<double>(kUnwritten));
+    standin::ExpectFailedRequest(out, 4);
     // Sent at severity 0 although error reporting is off; no memory notice.
     ASSERT_EQ(bare.host.messages.size(), 1u);
     EXPECT_EQ(bare.host.messages[0].severity, kelvo::kSeverityWarning);
@@ -225,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The message goes out with error reporting on just the same, once.
 TEST(DriverExceptionsReporting, OneMessageWithErrorReportingOn) {
-    Bare bare(SmallLp());
+    Bare bare(SmallLpMin());
     throwing = Throw::Short;
     bare.instance->runDriver = &ThrowingDriver;
     bare.program.integerChanges = {{-5, 1}};
@@ -263,25 +215,9 @@ int OpenDescriptorsOn(const fs::path& file) {
     return count;
 }
 
-// A host with the loaded library.
-struct Session {
-    standin::Host host;
-    standin::Program program;
-    kelvo::ISolverInfo* info = nullptr;
-    kelvo::ISolverMathProgramInstance* instance = nullptr;
-
-    explicit Session(HostModel model) : program(std::move(model)) {
-        info = Library().GetSolverInfo(&host);
-        EXPECT_TRUE(standin::Handshake(info));
-        instance = info->CreateInstance(&program);
-    }
-    ~Session() {
-        instance->Release();
-        info->Release();
-    }
-    standin::SolveOutcome Solve(int32_t kind = 1) {
-        return standin::SolveRequest(instance, program, kind);
-    }
+// The shared session, with a look at what the host was told.
+struct Session : standin::Session {
+    using standin::Session::Session;
     // Every message is a memory notice.
     bool OnlyNotices() const {
         for (const auto& message : host.messages)
@@ -294,7 +230,7 @@ TEST(StatusFileLog, CbcLogIsAppendedToTheFile) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const fs::path file = dir.path / "cbc.sta";
-    Session session(SmallMip());
+    Session session(SmallMipMin());
     session.host.outputDirectory = dir.path.string();
     session.program.integerChanges = {{kStatusFile, 1}};
     EXPECT_EQ(session.Solve().statistics[0], 1);
@@ -317,7 +253,7 @@ TEST(StatusFileLog, EveryInstanceAppends) {
     const fs::path file = dir.path / "cbc.sta";
     uintmax_t size = 0;
     for (int round = 0; round < 2; ++round) {
-        Session session(SmallLp());
+        Session session(SmallLpMin());
         session.host.outputDirectory = dir.path.string();
         session.program.integerChanges = {{kStatusFile, 1}};
         EXPECT_EQ(session.Solve().statistics[0], 1);
@@ -343,7 +279,7 @@ TEST_P(StatusFileAbsent, SolveRunsWithoutFileOrMessage) {
     TempDir dir;
     ASSERT_FALSE(dir.path.empty());
     const fs::path directory = c.missingDirectory ? dir.path / "missing" : dir.path;
-    Session session(SmallMip());
+    Session session(SmallMipMin());
     session.host.outputDirectory = directory.string();
     session.host.reportNegativeLength = c.negativeLength;
     session.program.integerChanges = {{kStatusFile, c.mode}};

@@ -17,12 +17,13 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
+#include "LinkSession.h"
 #include "OptionCatalogue.h"
-#include "StandInHost.h"
 
 namespace {
 
 using kelvo::CbcMathProgramInstance;
+using standin::Library;
 
 // Option defaults as the catalogue lists them, by value index.
 const std::array<int32_t, 48> kIntegerDefaults = {
@@ -38,11 +39,6 @@ uint64_t Bits(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
-}
-
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
 }
 
 // The option values and general settings of an instance.
@@ -579,7 +575,7 @@ TEST_F(InstanceTest, ReadOptionChangesTakesMorePairsThanStatedWithoutOverrun) {
 }
 
 // A model object that writes the pairs it holds and answers counts of its own.
-class PairProgram final : public kelvo::IMathProgram {
+class PairProgram final : public standin::EmptyProgram {
 public:
     int32_t GetOptionChanges(int32_t* integerCount, int32_t* integerIndices,
                              int32_t* integerValues, int32_t* realCount, int32_t* realIndices,
@@ -597,30 +593,11 @@ public:
         *realCount = realAnswer;
         return 0;
     }
-    int32_t PrepareRetrieval(int32_t) override { return 0; }
-    int32_t GetColumns(int32_t, int32_t, int32_t*, double*, double*, double*, double*, double*,
-                       int32_t*, void*, int32_t*) override {
-        return 0;
-    }
-    int32_t GetRows(int32_t, int32_t, int32_t*, double*, double*, double*, void*, void*,
-                    int32_t*) override {
-        return 0;
-    }
-    int32_t GetNonzeros(int32_t, int32_t, int32_t*, int32_t*, double*, void*) override {
-        return 0;
-    }
-    void* Allocate(int32_t) override { return nullptr; }
-    int32_t Free(void*) override { return 0; }
-    int32_t GetElapsedTime() override { return 0; }
-    kelvo::IModelChanges* GetChanges() override { return &changes; }
-    kelvo::ISolveCallback* GetCallback() override { return &callback; }
 
     IntPairs ints;
     RealPairs reals;
     int32_t integerAnswer = 0, realAnswer = 0;
     int calls = 0;
-    standin::Changes changes;
-    standin::Callback callback;
 };
 
 TEST(ReadOptionChangesCounts, ZeroOrNegativeCountsMeanNoPairs) {

@@ -12,14 +12,18 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
-#include "StandInHost.h"
+#include "LinkSession.h"
 
 namespace {
 
+using standin::Bare;
+using standin::ExpectFailedRequest;
 using standin::HostModel;
+using standin::kUnwritten;
+using standin::Session;
+using standin::SmallLpMin;
+using standin::SmallMipMin;
 
-constexpr double kInf = 1e30;
-constexpr int64_t kUnwritten = -777;  // what SolveRequest puts in every entry first
 constexpr int32_t kNoLimit = 2147483647;
 constexpr int kMps = 27;
 constexpr int kPostsolveContinuous = 31;
@@ -27,73 +31,15 @@ constexpr int kPostsolveInteger = 32;
 constexpr int kMipBasisAndMarginals = 22;
 const std::pair<int32_t, int32_t> kErrorsOn{-5, 1};
 
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
-}
-
-// A host with the loaded library, one model and one instance.
-struct Session {
-    standin::Host host;
-    standin::Program program;
-    kelvo::ISolverInfo* info = nullptr;
-    kelvo::ISolverMathProgramInstance* instance = nullptr;
-
-    explicit Session(HostModel model) : program(std::move(model)) {
-        info = Library().GetSolverInfo(&host);
-        EXPECT_TRUE(standin::Handshake(info));
-        instance = info->CreateInstance(&program);
-    }
-    ~Session() {
-        instance->Release();
-        info->Release();
-    }
-    standin::SolveOutcome Solve(int32_t kind) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-};
-
-// An instance from the static library, for its settings.
-struct Bare {
-    standin::Host host;
-    standin::Program program;
-    kelvo::CbcMathProgramInstance* instance;
-
-    explicit Bare(HostModel model = HostModel())
-        : program(std::move(model)), instance(new kelvo::CbcMathProgramInstance(&program, &host)) {}
-    ~Bare() { instance->Release(); }
-    standin::SolveOutcome Solve(int32_t kind) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-};
-
-// min 3x + 2y  s.t.  2x + 3y >= 7, x + y <= 5, 0 <= x, y <= 10 integer.
-// Integer optimum (0, 3): 6 (LP optimum 14/3 at (0, 7/3)); with the constant
-// 2.5 the bound entry is 8.5.
+// The small integer model with the constant 2.5: the bound entry is 6 + 2.5.
 HostModel SmallMip() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(7, kInf);
-    const int32_t r1 = model.AddRow(-kInf, 5);
-    model.AddColumn(0, 10, 3, {{r0, 2}, {r1, 1}}, true);
-    model.AddColumn(0, 10, 2, {{r0, 3}, {r1, 1}}, true);
-    model.objectiveSense = -1;
+    HostModel model = SmallMipMin();
     model.objectiveConstant = 2.5;
     return model;
 }
 
-// min 2x + 3y  s.t.  x + y >= 4, x + 3y >= 5, 0 <= x <= 3, y >= 0: optimum 9 at (3, 1).
-HostModel SmallLp() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(4, kInf);
-    const int32_t r1 = model.AddRow(5, kInf);
-    model.AddColumn(0, 3, 2, {{r0, 1}, {r1, 1}});
-    model.AddColumn(0, kInf, 3, {{r0, 1}, {r1, 3}});
-    model.objectiveSense = -1;
-    return model;
-}
-
 std::string Notice(int64_t bytes) {
-    return "Memory in use by CBC 2.6: " + std::to_string(bytes) + " bytes.";
+    return standin::kMemoryNotice + std::to_string(bytes) + " bytes.";
 }
 
 void ExpectSolvedMip(const standin::SolveOutcome& out) {
@@ -104,16 +50,6 @@ void ExpectSolvedMip(const standin::SolveOutcome& out) {
     EXPECT_EQ(out.statistics[5], 0);
     EXPECT_EQ(out.statistics[6], kUnwritten);
     EXPECT_EQ(out.statistics[7], kUnwritten);
-}
-
-// A refused or failed request writes entries 0 and 1 and nothing else.
-void ExpectFailedRequest(const standin::SolveOutcome& out) {
-    EXPECT_EQ(out.statistics[0], 13);
-    EXPECT_EQ(out.statistics[1], 9);
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(out.statistics[i], 0) << i;
-    for (int i = 6; i <= 10; ++i) EXPECT_EQ(out.statistics[i], kUnwritten) << i;
-    EXPECT_TRUE(kelvo::IsNotAvailable(out.objective[0]));
-    EXPECT_EQ(out.objective[1], static_cast<double>(kUnwritten));
 }
 
 // ---------------------------------------------------------------------------
@@ -393,7 +329,7 @@ TEST(SuspendedLimits, KindElevenWithoutAModelOnlyRestores) {
 
 // Kind 11 takes integer marks and bounds of every column from the host.
 TEST(SuspendedLimits, KindElevenTakesColumnsFromTheHost) {
-    Bare bare(SmallLp());
+    Bare bare(SmallLpMin());
     ASSERT_EQ(bare.Solve(1).statistics[0], 1);
     HostModel& host = bare.program.model;
     host.columnFlags[1] |= kelvo::kColumnInteger;

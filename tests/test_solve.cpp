@@ -13,53 +13,19 @@
 #include "CbcSolver.hpp"
 #include "OsiClpSolverInterface.hpp"
 
-#include "StandInHost.h"
+#include "LinkSession.h"
 
 namespace {
 
 using standin::HostModel;
-
-constexpr double kInf = 1e30;
-constexpr const char* kSampleDir = KELVO_SAMPLE_DIR;
-constexpr const char* kMemoryNotice = "Memory in use by CBC 2.6: ";
-
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
-}
-
-// A host with the loaded library, one model and one instance.
-struct Session {
-    standin::Host host;
-    standin::Program program;
-    kelvo::ISolverInfo* info = nullptr;
-    kelvo::ISolverMathProgramInstance* instance = nullptr;
-
-    explicit Session(HostModel model) : program(std::move(model)) {
-        info = Library().GetSolverInfo(&host);
-        EXPECT_TRUE(standin::Handshake(info));
-        instance = info->CreateInstance(&program);
-    }
-    ~Session() {
-        instance->Release();
-        info->Release();
-    }
-    standin::SolveOutcome Solve(int32_t kind = 1) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-    std::vector<double> ColumnLevels() {
-        std::vector<double> levels(static_cast<size_t>(program.model.NumColumns()), -1.0);
-        instance->GetColumnValues(0, program.model.NumColumns() - 1, kelvo::kWantLevels,
-                                  levels.data(), nullptr, nullptr);
-        return levels;
-    }
-    std::vector<double> RowLevels() {
-        std::vector<double> levels(static_cast<size_t>(program.model.NumRows()), -1.0);
-        instance->GetRowValues(0, program.model.NumRows() - 1, kelvo::kWantLevels,
-                               levels.data(), nullptr, nullptr);
-        return levels;
-    }
-};
+using standin::kInf;
+using standin::kMemoryNotice;
+using standin::kSampleDir;
+using standin::Relaxed;
+using standin::Session;
+using standin::SmallLpMax;
+using standin::SmallLpMin;
+using standin::SmallMipMin;
 
 void ExpectRelative(double actual, double expected, double tolerance = 1e-6) {
     EXPECT_NEAR(actual, expected, tolerance * std::max(1.0, std::fabs(expected)))
@@ -68,30 +34,6 @@ void ExpectRelative(double actual, double expected, double tolerance = 1e-6) {
 
 // ---------------------------------------------------------------------------
 // Small models with a known optimum.
-
-// min 2x + 3y  s.t.  x + y >= 4, x + 3y >= 5, 0 <= x <= 3, y >= 0.
-// Along x + y = 4 the objective is 12 - x, so x = 3, y = 1: 9; row 1 has 6 >= 5.
-HostModel SmallLpMin() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(4, kInf);
-    const int32_t r1 = model.AddRow(5, kInf);
-    model.AddColumn(0, 3, 2, {{r0, 1}, {r1, 1}});
-    model.AddColumn(0, kInf, 3, {{r0, 1}, {r1, 3}});
-    model.objectiveSense = -1;
-    return model;
-}
-
-// max 3x + 2y  s.t.  x + y <= 4, x + 3y <= 7, 0 <= x <= 3, y >= 0.
-// Vertices (3, 1): 11, (2.5, 1.5): 10.5, (3, 0): 9, (0, 7/3): 14/3.
-HostModel SmallLpMax() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(-kInf, 4);
-    const int32_t r1 = model.AddRow(-kInf, 7);
-    model.AddColumn(0, 3, 3, {{r0, 1}, {r1, 1}});
-    model.AddColumn(0, kInf, 2, {{r0, 1}, {r1, 3}});
-    model.objectiveSense = 1;
-    return model;
-}
 
 // max 8x + 5y  s.t.  x + y <= 6, 9x + 5y <= 45, x, y >= 0 integer.
 // LP optimum 41.25 at (3.75, 2.25); integer optimum 40 at (5, 0)
@@ -103,23 +45,6 @@ HostModel SmallMipMax() {
     model.AddColumn(0, kInf, 8, {{r0, 1}, {r1, 9}}, true);
     model.AddColumn(0, kInf, 5, {{r0, 1}, {r1, 5}}, true);
     model.objectiveSense = 1;
-    return model;
-}
-
-// min 3x + 2y  s.t.  2x + 3y >= 7, x + y <= 5, 0 <= x, y <= 10 integer.
-// LP optimum 14/3 at (0, 7/3); integer: (0, 3): 6, (1, 2): 7, (2, 1): 8.
-HostModel SmallMipMin() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(7, kInf);
-    const int32_t r1 = model.AddRow(-kInf, 5);
-    model.AddColumn(0, 10, 3, {{r0, 2}, {r1, 1}}, true);
-    model.AddColumn(0, 10, 2, {{r0, 3}, {r1, 1}}, true);
-    model.objectiveSense = -1;
-    return model;
-}
-
-HostModel Relaxed(HostModel model) {
-    model.relaxed = true;
     return model;
 }
 
@@ -450,17 +375,12 @@ TEST_P(BadInput, ReasonStatusesLedgerAndRecovery) {
     }
     program.integerChanges = {{-5, 1}};  // error messages on
 
-    int64_t statistics[kelvo::kSolveStatisticsEntries];
-    for (int64_t& entry : statistics) entry = -777;
-    double objective[2] = {-777.0, -777.0};
-    session.instance->Solve(1, 1, &record, &parameters, statistics, objective);
+    standin::SolveOutcome failed;
+    for (int64_t& entry : failed.statistics) entry = standin::kUnwritten;
+    failed.objective[0] = failed.objective[1] = static_cast<double>(standin::kUnwritten);
+    session.instance->Solve(1, 1, &record, &parameters, failed.statistics, failed.objective);
 
-    EXPECT_EQ(statistics[0], 13);
-    EXPECT_EQ(statistics[1], 9);
-    for (int i = 2; i <= 5; ++i) EXPECT_EQ(statistics[i], 0) << i;
-    for (int i = 6; i <= 10; ++i) EXPECT_EQ(statistics[i], -777) << i;
-    EXPECT_TRUE(kelvo::IsNotAvailable(objective[0]));
-    EXPECT_EQ(objective[1], -777.0);
+    standin::ExpectFailedRequest(failed);
     ASSERT_EQ(session.host.messages.size(), 1u);
     EXPECT_EQ(session.host.messages[0].severity, kelvo::kSeverityError);
     EXPECT_EQ(session.host.messages[0].text, "CBC error: " + c.reason + "\n");

@@ -9,21 +9,18 @@
 #include <vector>
 
 #include "Instance.h"
+#include "LinkSession.h"
 #include "OptionCatalogue.h"
 #include "ProcessState.h"
 #include "SolverInfo.h"
-#include "StandInHost.h"
 
 namespace {
+
+using standin::Library;
 
 constexpr int32_t kVersion = 20090414;
 constexpr int32_t kRecordFill = 0x13579BDF;
 constexpr double kValueFill = 7.25;
-
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
-}
 
 // A handshake record with room after it, every word filled with a sentinel.
 struct RawRecord {
@@ -455,22 +452,10 @@ TEST(SolverInfoStatusFile, UnterminatedDirectoryOf1000Units) {
 // --- instances and the object's own end ------------------------------------
 
 // A model object that notes the order of the calls it receives.
-class OrderProgram final : public kelvo::IMathProgram {
+class OrderProgram final : public standin::EmptyProgram {
 public:
     int32_t GetOptionChanges(int32_t*, int32_t*, int32_t*, int32_t*, int32_t*, double*) override {
         calls.push_back("GetOptionChanges");
-        return 0;
-    }
-    int32_t PrepareRetrieval(int32_t) override { return 0; }
-    int32_t GetColumns(int32_t, int32_t, int32_t*, double*, double*, double*, double*, double*,
-                       int32_t*, void*, int32_t*) override {
-        return 0;
-    }
-    int32_t GetRows(int32_t, int32_t, int32_t*, double*, double*, double*, void*, void*,
-                    int32_t*) override {
-        return 0;
-    }
-    int32_t GetNonzeros(int32_t, int32_t, int32_t*, int32_t*, double*, void*) override {
         return 0;
     }
     void* Allocate(int32_t) override {
@@ -481,7 +466,6 @@ public:
         calls.push_back("Free");
         return 0;
     }
-    int32_t GetElapsedTime() override { return 0; }
     kelvo::IModelChanges* GetChanges() override {
         calls.push_back("GetChanges");
         return &changes;
@@ -492,8 +476,6 @@ public:
     }
 
     std::vector<std::string> calls;
-    standin::Changes changes;
-    standin::Callback callback;
 };
 
 TEST_F(SolverInfoTest, CreateInstanceAsksForChangesThenCallbackOnce) {

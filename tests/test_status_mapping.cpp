@@ -13,42 +13,16 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
-#include "StandInHost.h"
+#include "LinkSession.h"
 
 namespace {
 
 using standin::HostModel;
-
-constexpr double kInf = 1e30;
-constexpr const char* kSampleDir = KELVO_SAMPLE_DIR;
+using standin::kInf;
+using standin::kSampleDir;
+using standin::Session;
 
 bool IsNa(double value) { return kelvo::IsNotAvailable(value); }
-
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
-}
-
-// A host with the loaded library, one model and one instance.
-struct Session {
-    standin::Host host;
-    standin::Program program;
-    kelvo::ISolverInfo* info = nullptr;
-    kelvo::ISolverMathProgramInstance* instance = nullptr;
-
-    explicit Session(HostModel model) : program(std::move(model)) {
-        info = Library().GetSolverInfo(&host);
-        EXPECT_TRUE(standin::Handshake(info));
-        instance = info->CreateInstance(&program);
-    }
-    ~Session() {
-        instance->Release();
-        info->Release();
-    }
-    standin::SolveOutcome Solve(int32_t kind = 1) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-};
 
 // Two columns x, y >= 0 and the rows x + y >= lower, x - y <= upper.
 HostModel TwoByTwo(bool integer, int32_t sense, double lower, double upper, double columnUpper,
@@ -194,11 +168,7 @@ TEST(SolveLimits, SolutionLimitOneStopsAtTheFirstIncumbent) {
 // A negative objective indicator reports an integer solve's objective as 0.
 TEST(SolveLimits, NegativeObjectiveIndicatorGivesZeroForAMip) {
     // min 3x + 2y, 2x + 3y >= 7, x + y <= 5, integer: optimum 6 at (0, 3).
-    HostModel model;
-    const int32_t r0 = model.AddRow(7, kInf);
-    const int32_t r1 = model.AddRow(-kInf, 5);
-    model.AddColumn(0, 10, 3, {{r0, 2}, {r1, 1}}, true);
-    model.AddColumn(0, 10, 2, {{r0, 3}, {r1, 1}}, true);
+    HostModel model = standin::SmallMipMin();
     model.objectiveIndicator = -1;
     Session session(model);
     const standin::SolveOutcome out = session.Solve();

@@ -58,8 +58,8 @@ SolveOutcome SolveRequest(kelvo::ISolverMathProgramInstance* instance, Program& 
     kelvo::ModelRecord record = program.model.Record();
     kelvo::SolveRecord parameters = program.model.SolveParameters();
     SolveOutcome outcome;
-    for (auto& entry : outcome.statistics) entry = -777;
-    outcome.objective[0] = outcome.objective[1] = -777.0;
+    for (auto& entry : outcome.statistics) entry = kUnwritten;
+    outcome.objective[0] = outcome.objective[1] = static_cast<double>(kUnwritten);
     instance->Solve(kind, optionsChanged ? 1 : 0, &record, &parameters, outcome.statistics,
                     outcome.objective);
     return outcome;

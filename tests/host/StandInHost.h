@@ -221,6 +221,9 @@ private:
 // A passed handshake on a fresh solver-information object.
 bool Handshake(kelvo::ISolverInfo* info, std::string* message = nullptr);
 
+// What SolveRequest puts in every statistics entry and the objective pair first.
+constexpr int64_t kUnwritten = -777;
+
 // Solve with the model's records; returns the statistics and objective pair.
 struct SolveOutcome {
     int64_t statistics[kelvo::kSolveStatisticsEntries];
