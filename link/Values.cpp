@@ -20,7 +20,7 @@ int32_t HostBasisCode(int status) {
     return 0;
 }
 
-void ZeroOutputs(int32_t n, uint32_t what, double* levels, double* marginals, int32_t* basis) {
+void ZeroOutputs(int64_t n, uint32_t what, double* levels, double* marginals, int32_t* basis) {
     if ((what & kWantLevels) && levels) std::fill(levels, levels + n, 0.0);
     if ((what & kWantMarginals) && marginals) std::fill(marginals, marginals + n, 0.0);
     if ((what & kWantBasis) && basis) std::fill(basis, basis + n, 0);
@@ -34,7 +34,7 @@ enum class Part { Columns, Rows };
 // Shared road of GetColumnValues (finished solve) and GetRowValues.
 static void RetrieveValues(CbcMathProgramInstance& self, Part part, int32_t first, int32_t last,
                            uint32_t what, double* levels, double* marginals, int32_t* basis) {
-    const int32_t n = last - first + 1;
+    const int64_t n = static_cast<int64_t>(last) - first + 1;
     ZeroOutputs(n, what, levels, marginals, basis);
     const int32_t count = part == Part::Columns ? self.stats.numColumns : self.stats.numRows;
     if (first >= count) return;
@@ -46,13 +46,15 @@ static void RetrieveValues(CbcMathProgramInstance& self, Part part, int32_t firs
     const int runRows = run->getNumRows();
     // Only entries the run's solver holds are read; the rest stay zero.
     const int32_t held = std::min(count, part == Part::Columns ? runColumns : runRows);
-    const int32_t end = std::min(last + 1, held);  // one past the last entry read
+    // Entries read: from 0 or first, to last or the end of what is held.
+    const int32_t begin = std::max(first, 0);
+    const int32_t end = static_cast<int32_t>(std::min<int64_t>(int64_t{last} + 1, held));
 
     if ((what & kWantLevels) && levels) {
         const double* source =
             part == Part::Columns ? run->getColSolution() : run->getRowActivity();
         if (source != nullptr)
-            for (int32_t i = first; i < end; ++i) levels[i - first] = source[i];
+            for (int32_t i = begin; i < end; ++i) levels[int64_t{i} - first] = source[i];
     }
     if (!(what & (kWantMarginals | kWantBasis))) return;
 
@@ -71,17 +73,18 @@ static void RetrieveValues(CbcMathProgramInstance& self, Part part, int32_t firs
     const int32_t* status = part == Part::Columns ? columnStatus : rowStatus;
 
     if ((what & kWantBasis) && basis)
-        for (int32_t i = first; i < end; ++i) basis[i - first] = HostBasisCode(status[i]);
+        for (int32_t i = begin; i < end; ++i)
+            basis[int64_t{i} - first] = HostBasisCode(status[i]);
     if ((what & kWantMarginals) && marginals) {
         const double* source = part == Part::Columns ? run->getReducedCost() : run->getRowPrice();
         if (source != nullptr) {
-            for (int32_t i = first; i < end; ++i) {
+            for (int32_t i = begin; i < end; ++i) {
                 double value = source[i];
                 if (status[i] == 1)
                     value = 0.0;
                 else if (value == 0.0)
                     value = self.stats.zeroMarginalValue;
-                marginals[i - first] = value;
+                marginals[int64_t{i} - first] = value;
             }
         }
     }
@@ -108,7 +111,7 @@ void CbcMathProgramInstance::GetRowValues(int32_t first, int32_t last, uint32_t 
 void CbcMathProgramInstance::CurrentColumnValues(int32_t first, int32_t last, uint32_t what,
                                                  double* levels, double* marginals,
                                                  int32_t* basis) {
-    const int32_t n = last - first + 1;
+    const int64_t n = static_cast<int64_t>(last) - first + 1;
     if ((what & kWantLevels) && levels) {
         if (stats.modelKind != kModelInteger) {
             if (!stats.warningGiven) {
@@ -126,7 +129,7 @@ void CbcMathProgramInstance::CurrentColumnValues(int32_t first, int32_t last, ui
                 const int c = lastColumnMap[i];
                 if (c < first) continue;
                 if (c > last) break;
-                levels[c - first] = lastSolution[i];
+                levels[int64_t{c} - first] = lastSolution[i];
             }
         }
     }

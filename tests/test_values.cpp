@@ -17,63 +17,24 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
-#include "StandInHost.h"
+#include "LinkSession.h"
 
 namespace {
 
+using standin::Bare;
 using standin::HostModel;
+using standin::kInf;
+using standin::kMidSolveWarning;
+using standin::kSampleDir;
+using standin::Relaxed;
+using standin::Session;
+using standin::SmallLpMax;
+using standin::SmallLpMin;
+using standin::SmallMipMin;
 
-constexpr double kInf = 1e30;
 constexpr double kFill = -12345.0;
 constexpr int32_t kIntFill = -99;
 constexpr uint32_t kAll = kelvo::kWantLevels | kelvo::kWantMarginals | kelvo::kWantBasis;
-constexpr const char* kSampleDir = KELVO_SAMPLE_DIR;
-constexpr const char* kMidSolveWarning =
-    "CBC warning: Retrieving current variable values is only possible for problems with "
-    "integer variables";
-
-standin::LinkLibrary& Library() {
-    static standin::LinkLibrary library;
-    return library;
-}
-
-// A host with the loaded library, one model and one instance.
-struct Session {
-    standin::Host host;
-    standin::Program program;
-    kelvo::ISolverInfo* info = nullptr;
-    kelvo::ISolverMathProgramInstance* instance = nullptr;
-
-    explicit Session(HostModel model) : program(std::move(model)) {
-        info = Library().GetSolverInfo(&host);
-        EXPECT_TRUE(standin::Handshake(info));
-        instance = info->CreateInstance(&program);
-    }
-    ~Session() {
-        instance->Release();
-        info->Release();
-    }
-    standin::SolveOutcome Solve(int32_t kind = 1) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-};
-
-// An instance from the static library, for checks against its CBC model.
-struct Bare {
-    standin::Host host;
-    standin::Program program;
-    kelvo::CbcMathProgramInstance* instance;
-
-    explicit Bare(HostModel model)
-        : program(std::move(model)), instance(new kelvo::CbcMathProgramInstance(&program, &host)) {}
-    ~Bare() { instance->Release(); }
-    standin::SolveOutcome Solve(int32_t kind = 1) {
-        return standin::SolveRequest(instance, program, kind);
-    }
-    OsiClpSolverInterface* Run() const {
-        return dynamic_cast<OsiClpSolverInterface*>(instance->Model()->solver());
-    }
-};
 
 // Outputs of one retrieval, filled beforehand so that untouched entries show.
 struct Values {
@@ -105,47 +66,6 @@ Values Rows(kelvo::ISolverMathProgramInstance* instance, int32_t first, int32_t 
 
 // Host code of a solver basis status: 1 basic, 2 free, 0 at a bound.
 int32_t HostCode(int status) { return status == 1 ? 1 : (status == 0 ? 2 : 0); }
-
-// min 2x + 3y  s.t.  x + y >= 4, x + 3y >= 5, 0 <= x <= 3, y >= 0.
-// Optimum (3, 1), objective 9: row 0 is tight, row 1 has slack (6 >= 5), x sits
-// at its upper bound, y is basic. Prices: c_y = 3 = y0 * 1 gives y0 = 3, y1 = 0;
-// reduced costs d = c - A^T y: d_x = 2 - 3 = -1 (<= 0 at an upper bound), d_y = 0.
-HostModel SmallLpMin() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(4, kInf);
-    const int32_t r1 = model.AddRow(5, kInf);
-    model.AddColumn(0, 3, 2, {{r0, 1}, {r1, 1}});
-    model.AddColumn(0, kInf, 3, {{r0, 1}, {r1, 3}});
-    model.objectiveSense = -1;
-    return model;
-}
-
-// max 3x + 2y  s.t.  x + y <= 4, x + 3y <= 7, 0 <= x <= 3, y >= 0.
-// Optimum (3, 1), objective 11: row 0 tight, row 1 slack (6 <= 7), x at its
-// upper bound, y basic. c_y = 2 = y0 gives y0 = 2, y1 = 0; d_x = 3 - 2 = 1.
-HostModel SmallLpMax() {
-    HostModel model;
-    const int32_t r0 = model.AddRow(-kInf, 4);
-    const int32_t r1 = model.AddRow(-kInf, 7);
-    model.AddColumn(0, 3, 3, {{r0, 1}, {r1, 1}});
-    model.AddColumn(0, kInf, 2, {{r0, 1}, {r1, 3}});
-    model.objectiveSense = 1;
-    return model;
-}
-
-// min 3x + 2y  s.t.  2x + 3y >= 7, x + y <= 5, 0 <= x, y <= 10 integer.
-// Integer optimum (0, 3), objective 6; rows 9 and 3. As an LP: (0, 7/3), row 0
-// tight with price 2/3, d_x = 3 - 2 * 2/3 = 5/3 at the lower bound, y basic.
-HostModel SmallMip(bool relaxed) {
-    HostModel model;
-    const int32_t r0 = model.AddRow(7, kInf);
-    const int32_t r1 = model.AddRow(-kInf, 5);
-    model.AddColumn(0, 10, 3, {{r0, 2}, {r1, 1}}, true);
-    model.AddColumn(0, 10, 2, {{r0, 3}, {r1, 1}}, true);
-    model.objectiveSense = -1;
-    model.relaxed = relaxed;
-    return model;
-}
 
 // ---------------------------------------------------------------------------
 // Optimality conditions.
@@ -219,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         DualCase{"Minimise", SmallLpMin(), {3, 1}, {-1, 0}, {4, 6}, {3, 0}, {0, 1}, {0, 1}},
         DualCase{"Maximise", SmallLpMax(), {3, 1}, {1, 0}, {4, 6}, {2, 0}, {0, 1}, {0, 1}},
         // An integer model solved as continuous gives all three.
-        DualCase{"RelaxedIntegerModel", SmallMip(true), {0, 7.0 / 3.0}, {5.0 / 3.0, 0},
+        DualCase{"RelaxedIntegerModel", Relaxed(SmallMipMin()), {0, 7.0 / 3.0}, {5.0 / 3.0, 0},
                  {7, 7.0 / 3.0}, {2.0 / 3.0, 0}, {0, 1}, {0, 1}}),
     [](const ::testing::TestParamInfo<DualCase>& info) { return info.param.name; });
 
@@ -360,7 +280,7 @@ TEST(BasisCodeMapping, FreeColumnGivesTwo) {
 // Integer solves give levels only, and no status block is asked for.
 
 TEST(IntegerSolveValues, LevelsOnlyAndNoHostBlock) {
-    Session session(SmallMip(false));
+    Session session(SmallMipMin());
     ASSERT_EQ(session.Solve().statistics[0], 1);
     const size_t allocations = session.program.allocationSizes.size();
     const Values col = Columns(session.instance, 0, 1, kAll);
@@ -407,6 +327,24 @@ TEST_F(ValueRanges, LastBeyondTheCountGivesZerosBeyond) {
     EXPECT_EQ(row.levels[2], 0.0);
     EXPECT_EQ(row.levels[3], 0.0);
     EXPECT_EQ(row.basis[3], 0);
+    EXPECT_TRUE(session.program.liveBlocks.empty());
+}
+
+// Indices below 0 lie outside the model: zeros, and nothing read before the arrays.
+TEST_F(ValueRanges, FirstBelowZeroGivesZerosBefore) {
+    const Values col = Columns(session.instance, -2, 1, kAll);
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(col.levels[k], 0.0) << k;
+        EXPECT_EQ(col.marginals[k], 0.0) << k;
+        EXPECT_EQ(col.basis[k], 0) << k;
+    }
+    EXPECT_NEAR(col.levels[2], 3.0, 1e-9);
+    EXPECT_NEAR(col.levels[3], 1.0, 1e-9);
+    EXPECT_EQ(col.basis[3], 1);
+    const Values row = Rows(session.instance, -1, 0, kAll);
+    EXPECT_EQ(row.levels[0], 0.0);
+    EXPECT_NEAR(row.levels[1], 4.0, 1e-9);
+    EXPECT_NEAR(row.marginals[1], 3.0, 1e-9);
     EXPECT_TRUE(session.program.liveBlocks.empty());
 }
 
