@@ -1,4 +1,6 @@
 // IMathProgram of the stand-in host: the model's retrievals and a ledger of blocks.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +26,17 @@ int32_t Deliverable(int32_t count, size_t available, bool shortDelivery) {
         std::min<int64_t>(std::max(count, 0), static_cast<int64_t>(available)));
     if (shortDelivery && delivered > 0) --delivered;
     return delivered;
+}
+
+// Large blocks come in huge pages, as a host that moves whole models would
+// hand them out: far fewer page faults while the block is filled.
+void* NewBlock(size_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes < 2 * kHugePage) return std::malloc(bytes);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* block = std::aligned_alloc(kHugePage, rounded);
+    if (block != nullptr) madvise(block, rounded, MADV_HUGEPAGE);
+    return block;
 }
 
 }  // namespace
@@ -114,13 +127,15 @@ int32_t Program::GetNonzeros(int32_t changedOnly, int32_t count, int32_t* rowInd
     }
     const int32_t delivered =
         Deliverable(count, static_cast<size_t>(model.NumNonzeros()), shortNonzeros);
-    int32_t column = 0;
-    for (int32_t k = 0; k < delivered; ++k) {
-        while (model.columnStarts[static_cast<size_t>(column) + 1] <= k) ++column;
-        const size_t e = static_cast<size_t>(k);
-        Put(rowIndices, k, model.rowIndices[e]);
-        Put(columnIndices, k, column);
-        Put(values, k, model.values[e]);
+    const size_t entries = static_cast<size_t>(delivered);
+    if (rowIndices) std::memcpy(rowIndices, model.rowIndices.data(), entries * sizeof(int32_t));
+    if (values) std::memcpy(values, model.values.data(), entries * sizeof(double));
+    if (columnIndices) {
+        for (int32_t column = 0, k = 0; k < delivered; ++column) {
+            const int32_t end = std::min(model.columnStarts[static_cast<size_t>(column) + 1],
+                                         delivered);
+            for (; k < end; ++k) columnIndices[k] = column;
+        }
     }
     return delivered;
 }
@@ -133,7 +148,7 @@ void* Program::Allocate(int32_t bytes) {
         failNextAllocation = false;
         return nullptr;
     }
-    void* block = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+    void* block = NewBlock(bytes > 0 ? static_cast<size_t>(bytes) : 1);
     if (!block) return nullptr;
     if (poisonBlocks) std::memset(block, kFreshByte, bytes > 0 ? static_cast<size_t>(bytes) : 1);
     liveBlocks[block] = bytes;

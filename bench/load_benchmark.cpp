@@ -1,0 +1,450 @@
+// Full model load through the link against a direct loadProblem of the same
+// arrays: median times, their ratio and the peak resident memory of each.
+//
+//   bench_load [--columns N] [--rows M] [--per-column K] [--runs R] [--seed S]
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CoinPragma.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include "Instance.h"
+#include "StandInHost.h"
+
+namespace {
+
+constexpr double kInfinite = 1e30;  // the host's infinity, the solver's as well
+constexpr double kRatioTarget = 1.3;
+
+struct Settings {
+    int32_t columns = 200000;
+    int32_t rows = 50000;
+    int32_t perColumn = 10;
+    int runs = 7;
+    uint64_t seed = 20240611;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t k = values.size() / 2;
+    return values.size() % 2 ? values[k] : 0.5 * (values[k - 1] + values[k]);
+}
+
+// Rows of every sense, columns with every kind of bound, a tenth of them
+// integer; each column has perColumn distinct rows in ascending order.
+standin::HostModel Generate(const Settings& settings) {
+    std::mt19937_64 random(settings.seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int32_t> row(0, settings.rows - 1);
+    auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
+
+    standin::HostModel model;
+    const size_t n = static_cast<size_t>(settings.columns);
+    const size_t m = static_cast<size_t>(settings.rows);
+    const size_t z = n * static_cast<size_t>(settings.perColumn);
+    // Reserved up front: no growth of the host's arrays shows in the peaks.
+    for (auto* v : {&model.columnLower, &model.columnLevel, &model.columnUpper, &model.objective,
+                    &model.priority})
+        v->reserve(n);
+    model.columnFlags.reserve(n);
+    model.columnNames.reserve(n);
+    model.columnStarts.reserve(n + 1);
+    for (auto* v : {&model.rowLower, &model.rowLevel, &model.rowUpper}) v->reserve(m);
+    model.rowFlags.reserve(m);
+    model.rowNames.reserve(m);
+    model.rowIndices.reserve(z);
+    model.values.reserve(z);
+
+    for (int32_t i = 0; i < settings.rows; ++i) {
+        const double rhs = between(1.0, 100.0);
+        switch (kind(random)) {
+        case 0: case 1: case 2: model.AddRow(-kInfinite, rhs); break;        // at most
+        case 3: case 4: case 5: model.AddRow(rhs, kInfinite); break;         // at least
+        case 6: case 7: model.AddRow(rhs, rhs); break;                        // equality
+        case 8: model.AddRow(rhs - between(1.0, 50.0), rhs); break;          // range
+        default: model.AddRow(-kInfinite, kInfinite); break;                  // free
+        }
+    }
+
+    std::vector<std::pair<int32_t, double>> entries;
+    for (int32_t j = 0; j < settings.columns; ++j) {
+        entries.clear();
+        while (static_cast<int32_t>(entries.size()) < settings.perColumn) {
+            const int32_t i = row(random);
+            if (std::none_of(entries.begin(), entries.end(),
+                             [i](const std::pair<int32_t, double>& e) { return e.first == i; }))
+                entries.emplace_back(i, between(0.1, 5.0) * (unit(random) < 0.5 ? -1.0 : 1.0));
+        }
+        std::sort(entries.begin(), entries.end());
+        const double cost = between(-10.0, 10.0);
+        switch (kind(random)) {
+        case 0: case 1: case 2: case 3: case 4: model.AddColumn(0.0, kInfinite, cost, entries); break;
+        case 5: case 6: model.AddColumn(0.0, between(1.0, 50.0), cost, entries); break;
+        case 7: model.AddColumn(-kInfinite, kInfinite, cost, entries); break;
+        case 8: model.AddColumn(-between(1.0, 10.0), between(1.0, 10.0), cost, entries); break;
+        default:
+            model.AddColumn(0.0, unit(random) < 0.3 ? kInfinite : 10.0, cost, entries, true);
+            break;
+        }
+    }
+    return model;
+}
+
+// The stand-in host with blocks from plain malloc in small pages, for
+// comparison with the stand-in's own large blocks. Everything else goes to
+// the stand-in.
+class UnfilledBlocks final : public kelvo::IMathProgram {
+public:
+    explicit UnfilledBlocks(standin::Program& program) : program(program) {}
+
+    int32_t GetOptionChanges(int32_t* integerCount, int32_t* integerIndices,
+                             int32_t* integerValues, int32_t* realCount, int32_t* realIndices,
+                             double* realValues) override {
+        return program.GetOptionChanges(integerCount, integerIndices, integerValues, realCount,
+                                        realIndices, realValues);
+    }
+    int32_t PrepareRetrieval(int32_t mode) override { return program.PrepareRetrieval(mode); }
+    int32_t GetColumns(int32_t changedOnly, int32_t count, int32_t* indices, double* lower,
+                       double* level, double* upper, double* objective, double* priority,
+                       int32_t* lengths, void* reserved, int32_t* flags) override {
+        return program.GetColumns(changedOnly, count, indices, lower, level, upper, objective,
+                                  priority, lengths, reserved, flags);
+    }
+    int32_t GetRows(int32_t changedOnly, int32_t count, int32_t* indices, double* lower,
+                    double* level, double* upper, void* reserved1, void* reserved2,
+                    int32_t* flags) override {
+        return program.GetRows(changedOnly, count, indices, lower, level, upper, reserved1,
+                               reserved2, flags);
+    }
+    int32_t GetNonzeros(int32_t changedOnly, int32_t count, int32_t* rowIndices,
+                        int32_t* columnIndices, double* values, void* reserved) override {
+        return program.GetNonzeros(changedOnly, count, rowIndices, columnIndices, values,
+                                   reserved);
+    }
+    void* Allocate(int32_t bytes) override {
+        if (bytes < 0) return nullptr;
+        ++live;
+        return std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+    }
+    int32_t Free(void* block) override {
+        if (block != nullptr) --live;
+        std::free(block);
+        return 0;
+    }
+    int32_t GetElapsedTime() override { return program.GetElapsedTime(); }
+    kelvo::IModelChanges* GetChanges() override { return program.GetChanges(); }
+    kelvo::ISolveCallback* GetCallback() override { return program.GetCallback(); }
+
+    standin::Program& program;
+    int live = 0;
+};
+
+// The link's load, timed from LoadModel's call to its return.
+class LinkLoad {
+public:
+    LinkLoad(standin::Program& program, bool unfilled)
+        : program(program), unfilledBlocks(program), record(program.model.Record()),
+          instance(new kelvo::CbcMathProgramInstance(
+              unfilled ? static_cast<kelvo::IMathProgram*>(&unfilledBlocks) : &program,
+              &host)) {
+        instance->ApplyDefaults();
+    }
+    ~LinkLoad() { instance->Release(); }
+    LinkLoad(const LinkLoad&) = delete;
+    LinkLoad& operator=(const LinkLoad&) = delete;
+
+    // One load; false when the link refused it.
+    bool Run(double* milliseconds) {
+        if (instance->CreateSolver() != 0 || instance->CheckSos(record) != 0) return false;
+        instance->stats.numNonzeros = record.numNonzeros;
+        void* block = nullptr;
+        const auto start = Clock::now();
+        const int failed = instance->LoadModel(record, &block);
+        const auto end = Clock::now();
+        if (block != nullptr) instance->mathProgram->Free(block);
+        *milliseconds = Milliseconds(start, end);
+        if (failed == 0 && program.liveBlocks.empty() && unfilledBlocks.live == 0) return true;
+        std::fprintf(stderr, "bench_load: the link refused the load:");
+        for (const auto& message : host.messages) std::fprintf(stderr, " %s", message.text.c_str());
+        std::fprintf(stderr, "\n");
+        return false;
+    }
+
+    standin::Host host;
+    standin::Program& program;
+    UnfilledBlocks unfilledBlocks;
+    kelvo::ModelRecord record;
+    kelvo::CbcMathProgramInstance* instance;
+};
+
+int64_t BlockBytes(const kelvo::ModelRecord& record) {
+    return 44LL * record.numColumns + 29LL * record.numRows + 16LL * record.numNonzeros + 4;
+}
+
+// The direct load: the solver handed the host's arrays as they are.
+double DirectLoad(const standin::HostModel& model) {
+    OsiClpSolverInterface solver;
+    const auto start = Clock::now();
+    solver.loadProblem(model.NumColumns(), model.NumRows(), model.columnStarts.data(),
+                       model.rowIndices.data(), model.values.data(), model.columnLower.data(),
+                       model.columnUpper.data(), model.objective.data(), model.rowLower.data(),
+                       model.rowUpper.data());
+    return Milliseconds(start, Clock::now());
+}
+
+// The same through the row-senses form that the link uses, with senses,
+// right-hand sides and ranges computed beforehand.
+struct SenseForm {
+    std::vector<char> senses;
+    std::vector<double> rhs, range;
+
+    explicit SenseForm(const standin::HostModel& model) {
+        for (int32_t i = 0; i < model.NumRows(); ++i) {
+            const double l = model.rowLower[static_cast<size_t>(i)];
+            const double u = model.rowUpper[static_cast<size_t>(i)];
+            char sense = 'R';
+            double r = u, w = u - l;
+            if (u >= 1e20 && l <= -1e20) { sense = 'L'; r = kInfinite; w = -kInfinite; }
+            else if (u >= 1e20) { sense = 'G'; r = l; w = 0.0; }
+            else if (l <= -1e20) { sense = 'L'; w = 0.0; }
+            else if (l >= u) { sense = 'E'; w = 0.0; }
+            senses.push_back(sense);
+            rhs.push_back(r);
+            range.push_back(w);
+        }
+    }
+
+    double Load(const standin::HostModel& model) const {
+        OsiClpSolverInterface solver;
+        const auto start = Clock::now();
+        solver.loadProblem(model.NumColumns(), model.NumRows(), model.columnStarts.data(),
+                           model.rowIndices.data(), model.values.data(), model.columnLower.data(),
+                           model.columnUpper.data(), model.objective.data(), senses.data(),
+                           rhs.data(), range.data());
+        return Milliseconds(start, Clock::now());
+    }
+};
+
+// What the host itself spends inside a load: the block and the three
+// retrievals into it, at the block's offsets.
+double HostDelivery(standin::Program& program, const kelvo::ModelRecord& record) {
+    const int64_t n = record.numColumns, m = record.numRows, z = record.numNonzeros;
+    const auto start = Clock::now();
+    char* base = static_cast<char*>(
+        program.Allocate(static_cast<int32_t>(44 * n + 29 * m + 16 * z + 4)));
+    program.PrepareRetrieval(2);
+    int32_t scratch = 0;
+    auto d = [&](int64_t offset) { return reinterpret_cast<double*>(base + offset); };
+    auto i = [&](int64_t offset) { return reinterpret_cast<int32_t*>(base + offset); };
+    program.GetColumns(0, record.numColumns, &scratch, d(0), d(16 * n), d(8 * n), d(24 * n),
+                       nullptr, i(32 * n + 24 * m + 16 * z), nullptr, i(36 * n + 24 * m + 16 * z));
+    program.GetRows(0, record.numRows, &scratch, d(32 * n), d(32 * n + 16 * m),
+                    d(32 * n + 8 * m), nullptr, nullptr, i(44 * n + 24 * m + 16 * z + 4));
+    program.GetNonzeros(0, record.numNonzeros, i(32 * n + 24 * m + 8 * z),
+                        i(32 * n + 24 * m + 12 * z), d(32 * n + 24 * m), nullptr);
+    const auto end = Clock::now();
+    program.Free(base);
+    return Milliseconds(start, end);
+}
+
+// Resident set figures of this process in kB, from /proc/self/status.
+int64_t StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::strtoll(line.c_str() + length + 1, nullptr, 10);
+    return -1;
+}
+
+// Starts the peak count afresh where the kernel allows it.
+bool ResetPeak() {
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file) return false;
+    const bool written = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && written;
+}
+
+// One timed load in a child process of its own: every load starts from the
+// same memory state, and the peaks of different loads never mix.
+struct Sample {
+    bool ok = false;
+    double milliseconds = 0.0;
+    int64_t baselineKb = 0;  // resident when the load starts
+    int64_t peakKb = 0;      // highest resident during the load
+    bool peakReset = false;  // the peak was restarted at the load's start
+};
+
+template <class Load>
+Sample InChild(Load load) {
+    int channel[2];
+    if (pipe(channel) != 0) return Sample();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return Sample();
+    }
+    if (child == 0) {
+        close(channel[0]);
+        Sample sample;
+        sample.baselineKb = StatusKb("VmRSS");
+        sample.peakReset = ResetPeak();
+        sample.ok = load(&sample.milliseconds);
+        sample.peakKb = std::max(StatusKb("VmHWM"), sample.baselineKb);
+        const ssize_t written = write(channel[1], &sample, sizeof sample);
+        _exit(written == static_cast<ssize_t>(sizeof sample) ? 0 : 1);
+    }
+    close(channel[1]);
+    Sample sample;
+    if (read(channel[0], &sample, sizeof sample) != static_cast<ssize_t>(sizeof sample))
+        sample = Sample();
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) sample.ok = false;
+    return sample;
+}
+
+struct Series {
+    std::vector<Sample> samples;
+
+    bool Add(const Sample& sample) {
+        samples.push_back(sample);
+        return sample.ok;
+    }
+    double MedianMs() const {
+        std::vector<double> times;
+        for (const Sample& sample : samples) times.push_back(sample.milliseconds);
+        return Median(times);
+    }
+    // The run with the largest increase over its start.
+    const Sample& Peak() const {
+        return *std::max_element(samples.begin(), samples.end(),
+                                 [](const Sample& a, const Sample& b) {
+                                     return a.peakKb - a.baselineKb < b.peakKb - b.baselineKb;
+                                 });
+    }
+};
+
+bool ParseArguments(int argc, char** argv, Settings* settings) {
+    for (int k = 1; k < argc; ++k) {
+        const std::string name = argv[k];
+        if (k + 1 >= argc) return false;
+        const long long value = std::strtoll(argv[++k], nullptr, 10);
+        if (value <= 0) return false;
+        if (name == "--columns") settings->columns = static_cast<int32_t>(value);
+        else if (name == "--rows") settings->rows = static_cast<int32_t>(value);
+        else if (name == "--per-column") settings->perColumn = static_cast<int32_t>(value);
+        else if (name == "--runs") settings->runs = static_cast<int>(value);
+        else if (name == "--seed") settings->seed = static_cast<uint64_t>(value);
+        else return false;
+    }
+    return settings->perColumn <= settings->rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Settings settings;
+    if (!ParseArguments(argc, argv, &settings)) {
+        std::fprintf(stderr,
+                     "usage: %s [--columns N] [--rows M] [--per-column K] [--runs R] [--seed S]\n",
+                     argv[0]);
+        return 2;
+    }
+
+    // One copy of the model: the host's; the direct loads read the same arrays.
+    standin::Program program(Generate(settings));
+    program.poisonBlocks = false;  // the fill pattern is a test aid, not a host's cost
+    const standin::HostModel& model = program.model;
+    LinkLoad link(program, false);
+    LinkLoad unfilledLink(program, true);
+    const SenseForm senseForm(model);
+    std::printf("bench_load: %d columns, %d rows, %d non-zeros (seed %" PRIu64 "), %d runs\n",
+                model.NumColumns(), model.NumRows(), model.NumNonzeros(), settings.seed,
+                settings.runs);
+    std::printf("host block: %" PRId64 " bytes\n\n", BlockBytes(link.record));
+
+    auto linkLoad = [&](double* ms) { return link.Run(ms); };
+    auto unfilledLoad = [&](double* ms) { return unfilledLink.Run(ms); };
+    auto directLoad = [&](double* ms) { *ms = DirectLoad(model); return true; };
+    auto senseLoad = [&](double* ms) { *ms = senseForm.Load(model); return true; };
+    auto delivery = [&](double* ms) { *ms = HostDelivery(program, link.record); return true; };
+
+    // Alternating, the order of link and direct turning each round.
+    Series linkRuns, directRuns, senseRuns, deliveryRuns, unfilledRuns;
+    for (int r = 0; r < settings.runs; ++r) {
+        const bool linkFirst = r % 2 == 0;
+        if (!linkFirst && !directRuns.Add(InChild(directLoad))) return 1;
+        if (!linkRuns.Add(InChild(linkLoad))) return 1;
+        if (linkFirst && !directRuns.Add(InChild(directLoad))) return 1;
+        if (!senseRuns.Add(InChild(senseLoad)) || !deliveryRuns.Add(InChild(delivery)) ||
+            !unfilledRuns.Add(InChild(unfilledLoad)))
+            return 1;
+    }
+
+    const double linkMedian = linkRuns.MedianMs();
+    const double directMedian = directRuns.MedianMs();
+    const double deliveryMedian = deliveryRuns.MedianMs();
+    const double unfilledMedian = unfilledRuns.MedianMs();
+    const double ratio = linkMedian / directMedian;
+    std::printf("median of %d runs, each in a fresh child process     ms\n", settings.runs);
+    std::printf("  link LoadModel                                %8.2f\n", linkMedian);
+    std::printf("  direct loadProblem (row bounds)               %8.2f\n", directMedian);
+    std::printf("  direct loadProblem (row senses)               %8.2f   for reference\n",
+                senseRuns.MedianMs());
+    std::printf("  host delivery alone                           %8.2f   Allocate and the three "
+                "retrievals\n",
+                deliveryMedian);
+    std::printf("  link LoadModel, host blocks from plain malloc %8.2f   small pages\n\n",
+                unfilledMedian);
+    std::printf("ratio link/direct:                   %8.3f   target <= %.1f: %s\n", ratio,
+                kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
+    std::printf("ratio with plain malloc blocks:      %8.3f\n", unfilledMedian / directMedian);
+    std::printf("ratio without host delivery:         %8.3f   (link - host delivery) / direct\n\n",
+                (linkMedian - deliveryMedian) / directMedian);
+
+    std::printf("peak resident memory, one load per process             MB\n");
+    auto show = [](const char* name, const Sample& peak) {
+        std::printf("  %-8s before load %8.1f   peak %8.1f   increase %8.1f%s\n", name,
+                    peak.baselineKb / 1024.0, peak.peakKb / 1024.0,
+                    (peak.peakKb - peak.baselineKb) / 1024.0,
+                    peak.peakReset ? "" : "   (peak not restartable: includes the parent's)");
+    };
+    const Sample& linkPeak = linkRuns.Peak();
+    const Sample& directPeak = directRuns.Peak();
+    show("link", linkPeak);
+    show("direct", directPeak);
+    const double extra = (linkPeak.peakKb - linkPeak.baselineKb -
+                          (directPeak.peakKb - directPeak.baselineKb)) / 1024.0;
+    const double block = BlockBytes(link.record) / (1024.0 * 1024.0);
+    // Page rounding and allocator slack: a few percent of the block.
+    const bool within = extra <= block * 1.05 + 1.0;
+    std::printf("  link increase beyond direct: %.1f MB; host block %.1f MB; "
+                "no copy beyond the host block: %s\n",
+                extra, block, within ? "met" : "NOT MET");
+    return 0;
+}

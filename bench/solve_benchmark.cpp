@@ -1,0 +1,354 @@
+// Solves of public sample models through the link (the host's road: the built
+// library, handshake, request kind 1) against CbcMain1 on a CbcModel built
+// straight from the same file, with the same driver arguments and model
+// settings; median wall times and their ratio per model.
+//
+//   bench_solve [--runs R] [--log FILE] [MODEL...]
+// A MODEL is a path or the name of a sample under /usr/share/coin/Data/Sample.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+#include "OsiClpSolverInterface.hpp"
+
+#include "Instance.h"
+#include "StandInHost.h"
+
+namespace {
+
+constexpr double kRatioTarget = 1.03;
+constexpr double kLongSolveSeconds = 1.0;
+const char* const kSampleDirectory = "/usr/share/coin/Data/Sample";
+// Solve in about a second or more with the driver's defaults, well under 30 s.
+const char* const kDefaultModels[] = {"p0201", "atm_5_10_1", "lseu", "p0033",
+                                      "p0548", "brandy",     "e226", "finnis"};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t k = values.size() / 2;
+    return values.size() % 2 ? values[k] : 0.5 * (values[k - 1] + values[k]);
+}
+
+// CBC logs to standard output; during the runs it goes to the log file or
+// /dev/null, while the results go to the original standard output.
+class Output {
+public:
+    explicit Output(const std::string& logPath) {
+        std::fflush(stdout);
+        results = fdopen(dup(STDOUT_FILENO), "w");
+        log = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
+                   O_WRONLY | O_CREAT | O_APPEND, 0644);
+        saved = dup(STDOUT_FILENO);
+    }
+    ~Output() {
+        if (log >= 0) close(log);
+        if (saved >= 0) close(saved);
+        if (results) std::fclose(results);
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool Ready() const { return results != nullptr && log >= 0 && saved >= 0; }
+    void Quiet() {
+        std::fflush(stdout);
+        dup2(log, STDOUT_FILENO);
+    }
+    void Loud() {
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+    }
+
+    std::FILE* results = nullptr;
+
+private:
+    int log = -1;
+    int saved = -1;
+};
+
+// What the link hands the driver: the argument vector and the model settings
+// made before the run, taken from a run of the link's own code.
+struct DriverSetup {
+    std::vector<std::string> arguments;
+    int printFrequency = 0;
+    double maximumSeconds = 0.0;
+    double allowableGap = 0.0;
+    double allowableFractionGap = 0.0;
+    double cutoff = 0.0;
+    double objectiveSense = 1.0;
+
+    void ApplyTo(CbcModel& model) const {
+        model.setPrintFrequency(printFrequency);
+        model.setMaximumSeconds(maximumSeconds);
+        model.setAllowableGap(allowableGap);
+        model.setAllowableFractionGap(allowableFractionGap);
+        model.setCutoff(cutoff);
+        model.setObjSense(objectiveSense);
+    }
+};
+
+DriverSetup captured;
+
+int CaptureDriver(int argc, const char** argv, CbcModel& model) {
+    captured.arguments.assign(argv, argv + argc);
+    captured.printFrequency = model.printFrequency();
+    captured.maximumSeconds = model.getMaximumSeconds();
+    captured.allowableGap = model.getAllowableGap();
+    captured.allowableFractionGap = model.getAllowableFractionGap();
+    captured.cutoff = model.getCutoff();
+    captured.objectiveSense = model.getObjSense();
+    return CbcMain1(argc, argv, model);
+}
+
+// Runs the link's code once on a small minimising MIP with default options
+// and keeps what reached the driver.
+bool CaptureSetup() {
+    standin::HostModel mip;
+    mip.AddRow(-1e30, 4.0);
+    mip.AddColumn(0.0, 3.0, -1.0, {{0, 1.0}}, true);
+    mip.AddColumn(0.0, 3.0, -2.0, {{0, 2.0}}, true);
+    standin::Host host;
+    standin::Program program(mip);
+    auto* instance = new kelvo::CbcMathProgramInstance(&program, &host);
+    instance->runDriver = &CaptureDriver;
+    standin::SolveRequest(instance, program, 1);
+    instance->Release();
+    return !captured.arguments.empty();
+}
+
+enum class Outcome { Optimal, Infeasible, Other };
+
+struct Result {
+    double seconds = 0.0;
+    double objective = 0.0;
+    Outcome outcome = Outcome::Other;
+    long long iterations = 0, nodes = 0;
+    bool ok = false;  // no fault on the way
+    std::string note;
+};
+
+Result SolveThroughLink(kelvo::ISolverInfo* info, standin::Host& host,
+                        const standin::HostModel& hostModel) {
+    Result result;
+    standin::Program program(hostModel);
+    kelvo::ISolverMathProgramInstance* instance = info->CreateInstance(&program);
+    host.Clear();
+    const auto start = Clock::now();
+    const standin::SolveOutcome outcome = standin::SolveRequest(instance, program, 1);
+    result.seconds = Seconds(start, Clock::now());
+    instance->Release();
+    result.objective = outcome.objective[0];
+    result.iterations = outcome.statistics[2];
+    result.nodes = outcome.statistics[3];
+    result.ok = true;
+    result.outcome = outcome.statistics[0] == 1   ? Outcome::Optimal
+                     : outcome.statistics[0] == 4 ? Outcome::Infeasible
+                                                  : Outcome::Other;
+    result.note = "model status " + std::to_string(outcome.statistics[0]) + ", solver status " +
+                  std::to_string(outcome.statistics[1]);
+    if (!program.liveBlocks.empty()) {
+        result.ok = false;
+        result.note += ", host blocks left";
+    }
+    return result;
+}
+
+Result SolveDirectly(const OsiClpSolverInterface& read, const DriverSetup& setup) {
+    Result result;
+    std::vector<const char*> argv;
+    for (const std::string& argument : setup.arguments) argv.push_back(argument.c_str());
+    const auto start = Clock::now();
+    CbcModel model(read);
+    CbcMain0(model);
+    setup.ApplyTo(model);
+    CbcMain1(static_cast<int>(argv.size()), argv.data(), model);
+    result.seconds = Seconds(start, Clock::now());
+    result.ok = true;
+    if (read.getNumIntegers() > 0) {
+        result.iterations = model.getIterationCount();
+        result.nodes = model.getNodeCount();
+        result.objective = model.getObjValue();
+        if (model.isProvenOptimal() && model.bestSolution() != nullptr)
+            result.outcome = Outcome::Optimal;
+        else if (model.isProvenInfeasible())
+            result.outcome = Outcome::Infeasible;
+    } else {
+        result.iterations = model.solver()->getIterationCount();
+        result.objective = model.solver()->getObjValue();
+        if (model.solver()->isProvenOptimal())
+            result.outcome = Outcome::Optimal;
+        else if (model.solver()->isProvenPrimalInfeasible())
+            result.outcome = Outcome::Infeasible;
+    }
+    result.note = result.outcome == Outcome::Optimal      ? "optimal"
+                  : result.outcome == Outcome::Infeasible ? "infeasible"
+                                                          : "no optimum";
+    return result;
+}
+
+std::string ModelPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const std::string sample = std::string(kSampleDirectory) + "/" + name;
+    return sample.size() > 4 && sample.compare(sample.size() - 4, 4, ".mps") == 0
+               ? sample
+               : sample + ".mps";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int runs = 7;
+    std::string logPath;
+    std::vector<std::string> models;
+    for (int k = 1; k < argc; ++k) {
+        const std::string argument = argv[k];
+        if (argument == "--runs" && k + 1 < argc) {
+            runs = std::atoi(argv[++k]);
+        } else if (argument == "--log" && k + 1 < argc) {
+            logPath = argv[++k];
+        } else if (!argument.empty() && argument[0] == '-') {
+            std::fprintf(stderr, "usage: %s [--runs R] [--log FILE] [MODEL...]\n", argv[0]);
+            return 2;
+        } else {
+            models.push_back(argument);
+        }
+    }
+    if (runs <= 0) runs = 1;
+    if (models.empty()) models.assign(std::begin(kDefaultModels), std::end(kDefaultModels));
+
+    Output output(logPath);
+    if (!output.Ready()) {
+        std::perror("bench_solve: output");
+        return 1;
+    }
+    std::FILE* out = output.results;
+
+    output.Quiet();
+    const bool setupCaptured = CaptureSetup();
+    output.Loud();
+    if (!setupCaptured) {
+        std::fprintf(stderr, "bench_solve: the link's driver run could not be observed\n");
+        return 1;
+    }
+    std::string commandLine;
+    for (const std::string& argument : captured.arguments) commandLine += " " + argument;
+    std::fprintf(out, "driver arguments:%s\n", commandLine.c_str());
+    std::fprintf(out,
+                 "model settings: print frequency %d, maximum seconds %g, allowable gap %g, "
+                 "fraction gap %g, cutoff %g, sense %g\n",
+                 captured.printFrequency, captured.maximumSeconds, captured.allowableGap,
+                 captured.allowableFractionGap, captured.cutoff, captured.objectiveSense);
+
+    standin::Host host;
+    std::unique_ptr<standin::LinkLibrary> library;
+    kelvo::ISolverInfo* info = nullptr;
+    try {
+        library.reset(new standin::LinkLibrary());
+        info = library->GetSolverInfo(&host);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench_solve: %s\n", error.what());
+        return 1;
+    }
+    std::string handshakeText;
+    if (info == nullptr || !standin::Handshake(info, &handshakeText)) {
+        std::fprintf(stderr, "bench_solve: handshake failed: %s\n", handshakeText.c_str());
+        return 1;
+    }
+    std::fprintf(out, "%d runs of each, alternating; wall seconds, medians\n\n", runs);
+    std::fprintf(out, "%-12s %8s %8s %7s  %-8s %-11s %-13s %s\n", "model", "link", "direct",
+                 "ratio", "target", "nodes", "iterations", "objectives (link/direct)");
+    std::fflush(out);
+
+    bool allAgree = true;
+    for (const std::string& name : models) {
+        const std::string path = ModelPath(name);
+        standin::HostModel hostModel;
+        OsiClpSolverInterface read;
+        read.messageHandler()->setLogLevel(0);
+        try {
+            hostModel = standin::HostModel::FromMps(path);
+        } catch (const std::exception& error) {
+            std::fprintf(out, "%-12s skipped: %s\n", name.c_str(), error.what());
+            continue;
+        }
+        output.Quiet();
+        const int errors = read.readMps(path.c_str(), "");
+        output.Loud();
+        if (errors != 0) {
+            std::fprintf(out, "%-12s skipped: OsiClpSolverInterface::readMps found %d errors\n",
+                         name.c_str(), errors);
+            continue;
+        }
+
+        std::vector<double> linkTimes, directTimes;
+        Result link, direct;
+        output.Quiet();
+        for (int r = 0; r < runs; ++r) {
+            // The order turns each round, so neither side always runs warm.
+            if (r % 2 == 1) direct = SolveDirectly(read, captured);
+            link = SolveThroughLink(info, host, hostModel);
+            if (r % 2 == 0) direct = SolveDirectly(read, captured);
+            linkTimes.push_back(link.seconds);
+            directTimes.push_back(direct.seconds);
+        }
+        output.Loud();
+
+        const double linkMedian = Median(linkTimes);
+        const double directMedian = Median(directTimes);
+        const double ratio = linkMedian / directMedian;
+        const double constant = hostModel.objectiveConstant;
+        auto close = [](double a, double b) {
+            return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+        };
+        std::string agreement;
+        if (!link.ok || !direct.ok || link.outcome != direct.outcome ||
+            link.outcome == Outcome::Other) {
+            agreement = "NO (link: " + link.note + "; direct: " + direct.note + ")";
+        } else if (link.outcome == Outcome::Infeasible) {
+            agreement = "agree: infeasible";
+        } else if (close(link.objective, direct.objective)) {
+            agreement = "agree";
+        } else if (constant != 0.0 && close(link.objective + constant, direct.objective)) {
+            agreement = "agree with the objective constant";
+        } else {
+            agreement = "DIFFER";
+        }
+        char objectives[96] = "";
+        if (link.outcome == Outcome::Optimal && direct.outcome == Outcome::Optimal)
+            std::snprintf(objectives, sizeof objectives, " (%.10g / %.10g)", link.objective,
+                          direct.objective);
+        allAgree = allAgree && agreement.compare(0, 5, "agree") == 0;
+        const char* verdict = directMedian < kLongSolveSeconds ? "(short)"
+                              : ratio <= kRatioTarget          ? "met"
+                                                               : "NOT MET";
+        const std::string nodes = std::to_string(link.nodes) + "/" + std::to_string(direct.nodes);
+        const std::string iterations =
+            std::to_string(link.iterations) + "/" + std::to_string(direct.iterations);
+        std::fprintf(out, "%-12s %8.3f %8.3f %7.3f  %-8s %-11s %-13s %s%s\n", name.c_str(),
+                     linkMedian, directMedian, ratio, verdict, nodes.c_str(), iterations.c_str(),
+                     agreement.c_str(), objectives);
+        std::fflush(out);
+    }
+    std::fprintf(out, "\ntarget: ratio <= %.2f on models whose direct solve takes over %.0f s\n",
+                 kRatioTarget, kLongSolveSeconds);
+    info->Release();
+    return allAgree ? 0 : 1;
+}
