@@ -264,12 +264,12 @@ void PrintCatalogue(const Catalogue& catalogue) {
 }
 
 // Turns "Name=value" into an option-change pair; throws UsageError.
-void AddOption(const Catalogue& catalogue, const std::string& spec, standin::Program& program) {
-    const size_t equals = spec.find('=');
+void AddOption(const Catalogue& catalogue, const std::string& setting, standin::Program& program) {
+    const size_t equals = setting.find('=');
     if (equals == std::string::npos || equals == 0)
-        throw UsageError{"--option expects Name=value, got \"" + spec + "\""};
-    const std::string name = spec.substr(0, equals);
-    const std::string text = spec.substr(equals + 1);
+        throw UsageError{"--option expects Name=value, got \"" + setting + "\""};
+    const std::string name = setting.substr(0, equals);
+    const std::string text = setting.substr(equals + 1);
 
     for (size_t i = 0; i < catalogue.integers.size(); ++i) {
         const IntegerOption& option = catalogue.integers[i];
@@ -358,7 +358,7 @@ int Solve(kelvo::ISolverInfo* info, const Catalogue& catalogue,
           const Arguments& arguments, const std::string& path, bool values) {
     standin::Program program;
     try {
-        for (const auto& spec : arguments.options) AddOption(catalogue, spec, program);
+        for (const auto& setting : arguments.options) AddOption(catalogue, setting, program);
         if (arguments.statusDirectory) {
             const int32_t statusFile = IntegerOptionIndex(catalogue, "Status_file");
             if (statusFile < 0) throw UsageError{"the catalogue has no option Status_file"};
