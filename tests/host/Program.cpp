@@ -77,7 +77,8 @@ int32_t Program::GetColumns(int32_t changedOnly, int32_t count, int32_t* indices
                             int32_t* lengths, void*, int32_t* flags) {
     const size_t available = changedOnly ? changedColumnIndices.size()
                                          : static_cast<size_t>(model.NumColumns());
-    const int32_t delivered = Deliverable(count, available, shortColumns);
+    const int32_t delivered =
+        Deliverable(count, available, shortColumns || (shortPriorities && priority != nullptr));
     for (int32_t k = 0; k < delivered; ++k) {
         const int32_t j = changedOnly ? changedColumnIndices[static_cast<size_t>(k)] : k;
         const size_t c = static_cast<size_t>(j);
@@ -128,8 +129,9 @@ int32_t Program::GetNonzeros(int32_t changedOnly, int32_t count, int32_t* rowInd
     const int32_t delivered =
         Deliverable(count, static_cast<size_t>(model.NumNonzeros()), shortNonzeros);
     const size_t entries = static_cast<size_t>(delivered);
-    if (rowIndices) std::memcpy(rowIndices, model.rowIndices.data(), entries * sizeof(int32_t));
-    if (values) std::memcpy(values, model.values.data(), entries * sizeof(double));
+    if (rowIndices && entries > 0)
+        std::memcpy(rowIndices, model.rowIndices.data(), entries * sizeof(int32_t));
+    if (values && entries > 0) std::memcpy(values, model.values.data(), entries * sizeof(double));
     if (columnIndices) {
         for (int32_t column = 0, k = 0; k < delivered; ++column) {
             const int32_t end = std::min(model.columnStarts[static_cast<size_t>(column) + 1],
