@@ -312,8 +312,8 @@ TEST(IntegerModelWithoutIntegers, SolvedAsLpReportedAsMip) {
     EXPECT_NEAR(progress[1].reals[0], 19.0, 1e-9);
     EXPECT_NEAR(progress[1].reals[1], 19.0, 1e-9);
     EXPECT_EQ(progress[1].reals[2], 1e20);
-    // No branch-and-bound phase message for it.
-    EXPECT_TRUE(session.program.callback.phases.empty());
+    // No branch-and-bound phase message for it: only the simplex's phase from the run.
+    EXPECT_EQ(session.program.callback.phases, std::vector<int32_t>{kelvo::kPhaseDualSimplex});
     // Solved as continuous: marginals and statuses are there.
     double marginals[2] = {0, 0};
     int32_t basis[2] = {-1, -1};

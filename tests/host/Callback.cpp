@@ -30,6 +30,7 @@ int32_t Callback::ReportSolution(int32_t kind, const int32_t* integers, const do
     std::copy(integers, integers + kelvo::kSolutionIntegers, record.integers);
     std::copy(reals, reals + kelvo::kSolutionReals, record.reals);
     solutions.push_back(record);
+    if (onSolution) onSolution(record);
     return solutionAnswer;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -111,6 +112,8 @@ public:
     int32_t interruptAnswer = 0;         // answer of CheckInterrupt
     int32_t interruptAfterChecks = -1;   // answer 1 from this check on (0-based); -1 never
     int32_t solutionAnswer = 0;          // answer of ReportSolution
+    // Called with each solution record once it is recorded, before the answer.
+    std::function<void(const Solution&)> onSolution;
 };
 
 // IModelChanges: a queue of changes the link can fetch.
