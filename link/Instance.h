@@ -55,6 +55,14 @@ constexpr double kInfinity = 1e30;
 constexpr double kHostInfinity = 1e20;
 constexpr int kMessageBufferSize = 256;
 constexpr int kArgvSlots = 69;  // "CBC", 66 items, "-solve", "-quit"
+constexpr int kFileNameBytes = 1024;  // a model file's narrow name, with its terminator
+
+// The name of a model file as the readers take it.
+struct ModelFileName {
+    char text[kFileNameBytes];  // UTF-8, terminated
+    bool usable;                // the host's name converted and fitted
+    bool lp;                    // the name holds ".lp": read as an LP file
+};
 
 // Ordered command-line items of one run.
 using ItemList = std::vector<std::string>;
@@ -102,6 +110,16 @@ public:
 
     // Changes.
     int UpdateModel(const ModelRecord& model);
+    int DeleteRows(const ModelRecord& model);
+    int AddRows();
+    int UpdateRows();
+    int AddColumns();
+    int DeleteColumns(const ModelRecord& model);
+    int UpdateColumns();
+    int UpdateObjective();
+    int UpdateMatrix();
+    int UpdateObjectiveRow(const ModelRecord& model);
+    int ChangeModelType(int32_t newType);
     int LoadChanges();
 
     // Command line and run.
@@ -123,6 +141,11 @@ public:
     uint64_t MemoryInUse() const;
     void SuspendLimits();
     void RestoreLimits();
+
+    // Solve from a model file.
+    int SolveFile(const ModelRecord& model, const SolveRecord& solveRecord,
+                  const ModelFileName& fileName, int32_t writeSolution);
+    int ReadModelFile(const ModelFileName& fileName);
 
     // Values and reports.
     void CurrentColumnValues(int32_t first, int32_t last, uint32_t what, double* levels,

@@ -1,11 +1,376 @@
-// Changes applied from the host's change object.
+// Changes applied from the host's change object: rows and columns deleted,
+// added and changed, objective and matrix changes, the objective row and the
+// model type. Each step moves its entries through one host block.
+#include <algorithm>
+#include <cinttypes>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "CoinPragma.hpp"
+#include "CoinPackedVector.hpp"
+#include "OsiClpSolverInterface.hpp"
+
 #include "Instance.h"
 
 namespace kelvo {
+namespace {
 
-int CbcMathProgramInstance::UpdateModel(const ModelRecord&) {
-    ReportError("Model updates are not available in this build");
+constexpr int32_t kBatch = 100;
+constexpr double kIntegerInfinity = 2147483647.0;
+constexpr double kTinyCoefficient = 1e-150;
+
+// Blocks of the batch steps: parallel arrays of kBatch entries.
+constexpr int32_t kBoundBlockBytes = 2400;      // lower, upper, indices, flags
+constexpr int32_t kObjectiveBlockBytes = 1200;  // coefficients, columns
+constexpr int32_t kMatrixBlockBytes = 1600;     // values, columns, rows
+
+// New model types of a type change.
+constexpr int32_t kTypeInteger = 3;
+constexpr int32_t kTypeRelaxed = 4;
+
+// Flags of changed rows.
+constexpr int32_t kRowUpperChanged = 0x1;
+constexpr int32_t kRowLowerChanged = 0x2;
+constexpr int32_t kRowFree = 0x10;
+
+// Flags of changed columns (with kColumnInteger or kColumnContinuous).
+constexpr int32_t kColumnUpperChanged = 0x8000;
+constexpr int32_t kColumnLowerChanged = 0x10000;
+constexpr int32_t kColumnTypeChanged = 0x20000;
+
+double Upper(double value, double limit) { return value >= limit ? kInfinity : value; }
+double Lower(double value, double limit) { return value <= -limit ? -kInfinity : value; }
+
+bool Inside(int32_t index, int count) { return index >= 0 && index < count; }
+
+// Entries of a host answer that the link reads: none for a negative answer,
+// never more than the block holds.
+int32_t Readable(int32_t answer, int32_t capacity) { return std::clamp(answer, 0, capacity); }
+
+// A count moved by added minus deleted entries, kept inside 32 bits.
+int32_t Adjusted(int32_t count, int32_t added, int32_t deleted) {
+    const int64_t value = static_cast<int64_t>(count) + added - deleted;
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A host block held for one step and handed back on every path out of it.
+class TransferBlock {
+public:
+    TransferBlock(IMathProgram* program, int64_t bytes)
+        : program(program),
+          block(bytes >= 0 && bytes <= INT32_MAX
+                    ? program->Allocate(static_cast<int32_t>(bytes))
+                    : nullptr) {}
+    ~TransferBlock() {
+        if (block != nullptr) program->Free(block);
+    }
+    TransferBlock(const TransferBlock&) = delete;
+    TransferBlock& operator=(const TransferBlock&) = delete;
+
+    explicit operator bool() const { return block != nullptr; }
+    double* Reals(int32_t offset) const {
+        return reinterpret_cast<double*>(static_cast<char*>(block) + offset);
+    }
+    int32_t* Integers(int32_t offset) const {
+        return reinterpret_cast<int32_t*>(static_cast<char*>(block) + offset);
+    }
+
+private:
+    IMathProgram* program;
+    void* block;
+};
+
+// The four arrays of a bound block.
+struct BoundBatch {
+    double* lower;
+    double* upper;
+    int32_t* indices;
+    int32_t* flags;
+
+    explicit BoundBatch(const TransferBlock& block)
+        : lower(block.Reals(0)),
+          upper(block.Reals(8 * kBatch)),
+          indices(block.Integers(16 * kBatch)),
+          flags(block.Integers(20 * kBatch)) {}
+};
+
+int MemoryFailure(CbcMathProgramInstance& instance, const char* what, int64_t bytes) {
+    std::snprintf(instance.messageBuffer, sizeof instance.messageBuffer,
+                  "Not enough memory for %s\nRequired amount of memory: %" PRId64 " bytes", what,
+                  bytes);
+    instance.ReportError(instance.messageBuffer);
     return 1;
+}
+
+// Deleted indices as the solver takes them: each once, in order. Answers -1
+// when one lies outside the solver's count.
+int32_t DistinctIndices(int32_t* indices, int32_t count, int limit) {
+    for (int32_t k = 0; k < count; ++k)
+        if (!Inside(indices[k], limit)) return -1;
+    std::sort(indices, indices + count);
+    return static_cast<int32_t>(std::unique(indices, indices + count) - indices);
+}
+
+}  // namespace
+
+int CbcMathProgramInstance::UpdateModel(const ModelRecord& model) {
+    if (solver == nullptr) {
+        // Changes need the model of an earlier load.
+        ReportError("No model loaded for update");
+        return 1;
+    }
+    const bool typeChange = (model.changeFlags & kChangeModelType) != 0;
+    if (typeChange && model.newModelType != kTypeInteger && model.newModelType != kTypeRelaxed) {
+        ReportError("Encountered invalid model type change");
+        return 1;
+    }
+    // A full reload has just loaded the model as it now stands.
+    if ((model.changeFlags & kChangeFullReload) == 0) {
+        stats.numRows = Adjusted(stats.numRows, model.addedRowCount, model.deletedRowCount);
+        stats.numColumns =
+            Adjusted(stats.numColumns, model.addedColumnCount, model.deletedColumnCount);
+        // Rows go before rows come; columns come before columns go.
+        if (model.deletedRowCount != 0 && DeleteRows(model) != 0) return 1;
+        if (model.addedRowCount != 0 && AddRows() != 0) return 1;
+        if (model.changedRowCount != 0 && UpdateRows() != 0) return 1;
+        if (model.addedColumnCount != 0 && AddColumns() != 0) return 1;
+        if (model.deletedColumnCount != 0 && DeleteColumns(model) != 0) return 1;
+    }
+    if (model.changedColumnCount != 0 && UpdateColumns() != 0) return 1;
+    if (model.objectiveChangeCount != 0 && UpdateObjective() != 0) return 1;
+    if (model.changedElementCount != 0 && UpdateMatrix() != 0) return 1;
+    if (UpdateObjectiveRow(model) != 0) return 1;
+    if (typeChange) ChangeModelType(model.newModelType);
+    return 0;
+}
+
+int CbcMathProgramInstance::DeleteRows(const ModelRecord& model) {
+    const int32_t n = model.deletedRowCount;
+    if (n <= 0) return 0;
+    const int64_t bytes = 4 * static_cast<int64_t>(n);
+    TransferBlock block(mathProgram, bytes);
+    if (!block) return MemoryFailure(*this, "deleting rows", bytes);
+    int32_t* indices = block.Integers(0);
+    const int32_t delivered = Readable(modelChanges->GetDeletedRows(n, indices), n);
+    const int32_t count = DistinctIndices(indices, delivered, solver->getNumRows());
+    if (count < 0) {
+        ReportError("Retrieving deleted rows failed");
+        return 1;
+    }
+    if (count > 0) solver->deleteRows(count, indices);
+    return 0;
+}
+
+int CbcMathProgramInstance::AddRows() {
+    TransferBlock block(mathProgram, kBoundBlockBytes);
+    if (!block) return MemoryFailure(*this, "adding rows", kBoundBlockBytes);
+    const BoundBatch batch(block);
+    const CoinPackedVector empty;
+    int32_t answer;
+    do {
+        answer = modelChanges->GetAddedRows(kBatch, batch.indices, batch.lower, batch.upper,
+                                            batch.flags);
+        const int32_t count = Readable(answer, kBatch);
+        for (int32_t k = 0; k < count; ++k)
+            solver->addRow(empty, Lower(batch.lower[k], kHostInfinity),
+                           Upper(batch.upper[k], kHostInfinity));
+    } while (answer == kBatch);
+    return 0;
+}
+
+int CbcMathProgramInstance::UpdateRows() {
+    TransferBlock block(mathProgram, kBoundBlockBytes);
+    if (!block) return MemoryFailure(*this, "updating rows", kBoundBlockBytes);
+    const BoundBatch batch(block);
+    int32_t answer;
+    do {
+        answer = modelChanges->GetChangedRows(kBatch, batch.indices, batch.lower, batch.upper,
+                                              batch.flags);
+        const int32_t count = Readable(answer, kBatch);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t i = batch.indices[k];
+            const int32_t f = batch.flags[k];
+            if (!Inside(i, solver->getNumRows())) {
+                ReportError("Retrieving changed rows failed");
+                return 1;
+            }
+            if (f & kRowFree) {
+                solver->setRowUpper(i, kInfinity);
+                solver->setRowLower(i, -kInfinity);
+                continue;
+            }
+            if (f & kRowUpperChanged) solver->setRowUpper(i, Upper(batch.upper[k], kHostInfinity));
+            if (f & kRowLowerChanged) solver->setRowLower(i, Lower(batch.lower[k], kHostInfinity));
+        }
+    } while (answer == kBatch);
+    return 0;
+}
+
+int CbcMathProgramInstance::AddColumns() {
+    TransferBlock block(mathProgram, kBoundBlockBytes);
+    if (!block) return MemoryFailure(*this, "adding columns", kBoundBlockBytes);
+    const BoundBatch batch(block);
+    const CoinPackedVector empty;
+    int32_t answer;
+    do {
+        answer = modelChanges->GetAddedColumns(kBatch, batch.indices, batch.upper, batch.lower,
+                                               batch.flags);
+        const int32_t count = Readable(answer, kBatch);
+        const int base = solver->getNumCols();
+        for (int32_t k = 0; k < count; ++k) {
+            const bool integer = (batch.flags[k] & kColumnInteger) != 0;
+            const double limit = integer ? kIntegerInfinity : kHostInfinity;
+            solver->addCol(empty, Lower(batch.lower[k], limit), Upper(batch.upper[k], limit), 0.0);
+            if (integer && stats.modelKind == kModelInteger) solver->setInteger(base + k);
+        }
+    } while (answer == kBatch);
+    return 0;
+}
+
+int CbcMathProgramInstance::DeleteColumns(const ModelRecord& model) {
+    const int32_t n = model.deletedColumnCount;
+    if (n <= 0) return 0;
+    const int64_t bytes = 4 * static_cast<int64_t>(n);
+    TransferBlock block(mathProgram, bytes);
+    if (!block) return MemoryFailure(*this, "deleting columns", bytes);
+    int32_t* indices = block.Integers(0);
+    const int32_t delivered = Readable(modelChanges->GetDeletedColumns(n, indices), n);
+    const int32_t count = DistinctIndices(indices, delivered, solver->getNumCols());
+    if (count < 0) {
+        ReportError("Retrieving deleted columns failed");
+        return 1;
+    }
+    if (count > 0) solver->deleteCols(count, indices);
+    return 0;
+}
+
+int CbcMathProgramInstance::UpdateColumns() {
+    TransferBlock block(mathProgram, kBoundBlockBytes);
+    if (!block) return MemoryFailure(*this, "updating columns", kBoundBlockBytes);
+    const BoundBatch batch(block);
+    int32_t answer;
+    do {
+        answer = modelChanges->GetChangedColumns(kBatch, batch.indices, batch.upper, batch.lower,
+                                                 batch.flags);
+        const int32_t count = Readable(answer, kBatch);
+        for (int32_t k = 0; k < count; ++k) {
+            const int32_t j = batch.indices[k];
+            const int32_t f = batch.flags[k];
+            if (!Inside(j, solver->getNumCols())) {
+                ReportError("Retrieving changed columns failed");
+                return 1;
+            }
+            if (f & kColumnTypeChanged) {
+                if (f & kColumnInteger) {
+                    if (stats.modelKind == kModelInteger)
+                        solver->setInteger(j);
+                    else
+                        solver->setContinuous(j);
+                } else if (f & kColumnContinuous) {
+                    solver->setContinuous(j);
+                } else {
+                    ReportError("Encountered invalid column type");
+                    return 1;
+                }
+            }
+            if (f & kColumnUpperChanged)
+                solver->setColUpper(j, Upper(batch.upper[k], kHostInfinity));
+            if (f & kColumnLowerChanged)
+                solver->setColLower(j, Lower(batch.lower[k], kHostInfinity));
+        }
+    } while (answer == kBatch);
+    return 0;
+}
+
+int CbcMathProgramInstance::UpdateObjective() {
+    TransferBlock block(mathProgram, kObjectiveBlockBytes);
+    if (!block) return MemoryFailure(*this, "updating columns", kObjectiveBlockBytes);
+    double* coefficients = block.Reals(0);
+    int32_t* columns = block.Integers(8 * kBatch);
+    int32_t answer;
+    do {
+        answer = modelChanges->GetChangedElements(-kBatch, nullptr, columns, coefficients);
+        const int32_t count = Readable(answer, kBatch);
+        for (int32_t k = 0; k < count; ++k) {
+            if (!Inside(columns[k], solver->getNumCols())) {
+                ReportError("Retrieving objective changes failed");
+                return 1;
+            }
+            solver->setObjCoeff(columns[k], coefficients[k]);
+        }
+    } while (answer == kBatch);
+    return 0;
+}
+
+int CbcMathProgramInstance::UpdateMatrix() {
+    TransferBlock block(mathProgram, kMatrixBlockBytes);
+    if (!block) return MemoryFailure(*this, "updating matrix elements", kMatrixBlockBytes);
+    double* values = block.Reals(0);
+    int32_t* columns = block.Integers(8 * kBatch);
+    int32_t* rows = block.Integers(12 * kBatch);
+    int32_t answer;
+    do {
+        answer = modelChanges->GetChangedElements(kBatch, rows, columns, values);
+        const int32_t count = Readable(answer, kBatch);
+        for (int32_t k = 0; k < count; ++k) {
+            if (!Inside(rows[k], solver->getNumRows()) ||
+                !Inside(columns[k], solver->getNumCols())) {
+                ReportError("Retrieving changed matrix elements failed");
+                return 1;
+            }
+            solver->modifyCoefficient(rows[k], columns[k], values[k], false);
+        }
+    } while (answer == kBatch);
+    return 0;
+}
+
+int CbcMathProgramInstance::UpdateObjectiveRow(const ModelRecord& model) {
+    const bool reread = (model.changeFlags & kChangeObjectiveRow) != 0;
+    const int32_t sense = stats.objectiveSense;
+    const int32_t n = stats.numColumns;
+    // Never past the columns that the solver holds.
+    const int32_t columns = std::max(0, std::min(n, solver->getNumCols()));
+    if (sense == 1 || sense == -1) {
+        if (!reread || n <= 0) return 0;
+        const int64_t bytes = 12 * static_cast<int64_t>(n);
+        TransferBlock block(mathProgram, bytes);
+        if (!block) return MemoryFailure(*this, "updating columns", bytes);
+        double* objective = block.Reals(0);
+        mathProgram->PrepareRetrieval(4);
+        int32_t scratch = 0;
+        if (mathProgram->GetColumns(0, n, &scratch, nullptr, nullptr, nullptr, objective, nullptr,
+                                    nullptr, nullptr, nullptr) != n) {
+            ReportError("Retrieving columns failed");
+            return 1;
+        }
+        // Tiny coefficients are set as 0, so the solver ends with the host's objective.
+        for (int32_t j = 0; j < columns; ++j)
+            solver->setObjCoeff(j, std::fabs(objective[j]) <= kTinyCoefficient ? 0.0 : objective[j]);
+        return 0;
+    }
+    if (reread) return 0;
+    const double* objective = solver->getObjCoefficients();
+    if (objective == nullptr) return 0;
+    for (int32_t j = 0; j < columns; ++j)
+        if (std::fabs(objective[j]) > kTinyCoefficient) solver->setObjCoeff(j, 0.0);
+    return 0;
+}
+
+int CbcMathProgramInstance::ChangeModelType(int32_t newType) {
+    const bool integer = newType == kTypeInteger;
+    stats.modelKind = integer ? kModelInteger : kModelRelaxed;
+    const int32_t columns = std::min(stats.numColumns, solver->getNumCols());
+    for (int32_t j = 0; j < columns; ++j) {
+        int32_t info[2] = {0, 0};
+        modelChanges->GetColumnInfo(j, info);
+        if ((info[0] & kColumnInteger) == 0) continue;
+        if (integer)
+            solver->setInteger(j);
+        else
+            solver->setContinuous(j);
+    }
+    return 0;
 }
 
 }  // namespace kelvo

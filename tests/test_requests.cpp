@@ -1,6 +1,6 @@
 // The host's solve requests by kind: what each kind does, what it hands back
 // in the statistics array and the objective pair, the memory notice, refused
-// kinds, update kinds that this build cannot apply, and the lifting and
+// kinds, update kinds on both roads of the changes, and the lifting and
 // restoring of the limits.
 #include <gtest/gtest.h>
 
@@ -224,7 +224,7 @@ TEST(RefusedKindsReporting, ResetTurnsReportingOff) {
 }
 
 // ---------------------------------------------------------------------------
-// Update kinds: not built yet, they fail cleanly.
+// Update kinds: the changes since the last solve, then a solve.
 
 class UpdateKinds : public ::testing::TestWithParam<int32_t> {};
 
@@ -245,20 +245,25 @@ TEST_P(UpdateKinds, AfterASolve) {
     session.program.integerChanges = {kErrorsOn};
     ExpectSolvedMip(session.Solve(1));
     session.host.Clear();
-    ExpectFailedRequest(session.Solve(GetParam()));
-    ASSERT_EQ(session.host.messages.size(), 1u);
-    EXPECT_EQ(session.host.messages[0].severity, kelvo::kSeverityError);
-    EXPECT_EQ(session.host.messages[0].text.rfind("CBC error: ", 0), 0u);
+    // Changed-only retrieval with nothing changed solves the loaded model
+    // again, without a notice.
+    ExpectSolvedMip(session.Solve(GetParam()));
+    EXPECT_TRUE(session.host.messages.empty());
     EXPECT_TRUE(session.program.liveBlocks.empty());
-    // Changed-only delivery is the other road of an update.
+    // The change object is the other road of an update: with nothing
+    // pending it too solves the loaded model again.
     kelvo::ModelRecord record = session.program.model.Record();
     record.useModelChanges = 1;
     kelvo::SolveRecord parameters = session.program.model.SolveParameters();
     int64_t statistics[kelvo::kSolveStatisticsEntries] = {};
     double objective[2] = {0, 0};
+    const size_t messages = session.host.messages.size();
     session.instance->Solve(GetParam(), 0, &record, &parameters, statistics, objective);
-    EXPECT_EQ(statistics[0], 13);
-    EXPECT_EQ(statistics[1], 9);
+    EXPECT_EQ(statistics[0], 1);
+    EXPECT_EQ(statistics[1], 1);
+    EXPECT_NEAR(objective[0], 6.0, 1e-9);
+    EXPECT_NEAR(objective[1], 8.5, 1e-9);
+    EXPECT_EQ(session.host.messages.size(), messages);
     EXPECT_TRUE(session.program.liveBlocks.empty());
     session.host.Clear();
     ExpectSolvedMip(session.Solve(1));
@@ -280,7 +285,7 @@ TEST(SuspendedLimits, KindElevenRestoresWhatKindTenLifted) {
     ExpectSolvedMip(bare.Solve(1));
     // Kind 10's own option changes come before the lifting.
     bare.program.integerChanges = {{-2, 500}, {-3, 60}, {kMps, 1}};
-    ExpectFailedRequest(bare.Solve(10));
+    ExpectSolvedMip(bare.Solve(10));
     EXPECT_EQ(instance->iterationLimit, kNoLimit);
     EXPECT_EQ(instance->timeLimit, kNoLimit);
     EXPECT_EQ(instance->intOptionValues[kMps], 0);
@@ -291,9 +296,9 @@ TEST(SuspendedLimits, KindElevenRestoresWhatKindTenLifted) {
     EXPECT_EQ(instance->timeLimit, 60);
     EXPECT_EQ(instance->intOptionValues[kMps], 1);
     EXPECT_FALSE(instance->limitsSuspended);
-    // Kind 11 hands back the statistics of the failed kind 10.
-    EXPECT_EQ(out.statistics[0], 13);
-    EXPECT_EQ(out.statistics[1], 9);
+    // Kind 11 hands back the statistics of kind 10's solve.
+    EXPECT_EQ(out.statistics[0], 1);
+    EXPECT_EQ(out.statistics[1], 1);
     EXPECT_EQ(out.statistics[6], kUnwritten);
     EXPECT_EQ(out.statistics[7], kUnwritten);
     instance->intOptionValues[kMps] = 0;  // no model file from the solve below
