@@ -1,10 +1,213 @@
 // Solves of a model read from an MPS or LP file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "CoinPragma.hpp"
+#include "CbcModel.hpp"
+#include "CbcOrClpParam.hpp"
+#include "OsiClpSolverInterface.hpp"
+
 #include "Instance.h"
+#include "SolverInfo.h"
 
 namespace kelvo {
+namespace {
 
-int32_t CbcMathProgramInstance::SolveFromFile(int32_t, ModelRecord*, SolveRecord*, int64_t*,
-                                              double*, void*, const char16_t*, int32_t) {
+// CoinMpsIO copies the name into a buffer of this many bytes.
+constexpr size_t kMpsReaderNameBytes = 400;
+
+// Appends the UTF-8 form of one code point; false when it does not fit
+// before the terminator.
+bool Append(uint32_t code, char* narrow, size_t capacity, size_t& length) {
+    unsigned char bytes[4];
+    size_t count;
+    if (code < 0x80) {
+        bytes[0] = static_cast<unsigned char>(code);
+        count = 1;
+    } else if (code < 0x800) {
+        bytes[0] = static_cast<unsigned char>(0xC0 | (code >> 6));
+        bytes[1] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        count = 2;
+    } else if (code < 0x10000) {
+        bytes[0] = static_cast<unsigned char>(0xE0 | (code >> 12));
+        bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[2] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        count = 3;
+    } else {
+        bytes[0] = static_cast<unsigned char>(0xF0 | (code >> 18));
+        bytes[1] = static_cast<unsigned char>(0x80 | ((code >> 12) & 0x3F));
+        bytes[2] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
+        bytes[3] = static_cast<unsigned char>(0x80 | (code & 0x3F));
+        count = 4;
+    }
+    if (length + count >= capacity) return false;
+    std::memcpy(narrow + length, bytes, count);
+    length += count;
+    return true;
+}
+
+// The host's UTF-16 name in UTF-8. An unpaired surrogate or a text that needs
+// more than kFileNameBytes with its terminator leaves the name unusable: it is
+// never cut or patched into the name of another file. Whether the name takes
+// the LP reader is decided on the whole wide name, so that a refused name
+// fails with the reason of the reader it would have taken.
+ModelFileName ConvertFileName(const char16_t* wide) {
+    ModelFileName name;
+    name.text[0] = '\0';
+    name.usable = false;
+    name.lp = false;
+    if (wide == nullptr) return name;
+    for (const char16_t* at = wide; at[0] != u'\0'; ++at)
+        if (at[0] == u'.' && at[1] == u'l' && at[2] == u'p') name.lp = true;
+
+    size_t length = 0;
+    for (const char16_t* at = wide; *at != u'\0'; ++at) {
+        uint32_t code = *at;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            const uint32_t low = at[1];
+            if (low < 0xDC00 || low > 0xDFFF) return name;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            ++at;
+        } else if (code >= 0xDC00 && code <= 0xDFFF) {
+            return name;
+        }
+        if (!Append(code, name.text, sizeof name.text, length)) {
+            name.text[length] = '\0';
+            return name;
+        }
+    }
+    name.text[length] = '\0';
+    name.usable = true;
+    return name;
+}
+
+// Closes a descriptor however the read is left.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// readMps with the name unchanged. CoinMpsIO overruns its name buffer for
+// names of 400 bytes or more and reads standard input for "-" and "stdin", so
+// those names are read through a descriptor of the file they name.
+int ReadMps(OsiClpSolverInterface& solver, const char* name) {
+    const bool direct = std::strlen(name) < kMpsReaderNameBytes && std::strcmp(name, "-") != 0 &&
+                        std::strcmp(name, "stdin") != 0;
+    if (direct) return solver.readMps(name, "");
+    const Descriptor file{::open(name, O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return -1;
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.fd);
+    return solver.readMps(path, "");
+}
+
+// CBC's solution file beside the model file: the first ".mps", else the first
+// ".lp", becomes ".sol" and ends the name. A name without either, or whose
+// solution name does not fit kFileNameBytes, gets none.
+void SaveSolutionFile(CbcModel& model, const char* modelName) {
+    char name[kFileNameBytes];
+    std::snprintf(name, sizeof name, "%s", modelName);
+    char* found = std::strstr(name, ".mps");
+    if (found == nullptr) found = std::strstr(name, ".lp");
+    if (found == nullptr) return;
+    static const char kSuffix[] = ".sol";
+    if (static_cast<size_t>(found - name) + sizeof kSuffix > sizeof name) return;
+    std::memcpy(found, kSuffix, sizeof kSuffix);
+    auto* run = dynamic_cast<OsiClpSolverInterface*>(model.solver());
+    if (run != nullptr) saveSolution(run->getModelPtr(), name);
+}
+
+}  // namespace
+
+int32_t CbcMathProgramInstance::SolveFromFile(int32_t optionsChanged, ModelRecord* model,
+                                              SolveRecord* solveRecord, int64_t* statisticsArray,
+                                              double* objectivePair, void*,
+                                              const char16_t* fileName, int32_t writeSolution) {
+    if (!defaultsApplied) {
+        ApplyDefaults();
+        defaultsApplied = true;
+    }
+    for (int i = 0; i < kFileSolveStatisticsEntries; ++i) statisticsArray[i] = 0;
+    objectivePair[0] = NotAvailable();
+    startTime = mathProgram->GetElapsedTime();
+    interrupted = false;
+    if (optionsChanged != 0) ReadOptionChanges();
+
+    const ModelFileName name = ConvertFileName(fileName);
+    SolveFile(*model, *solveRecord, name, writeSolution);
+
+    statisticsArray[0] = stats.modelStatus;
+    statisticsArray[1] = stats.solverStatus;
+    statisticsArray[2] = stats.iterations;
+    statisticsArray[3] = stats.nodes;
+    statisticsArray[4] = static_cast<int64_t>(MemoryInUse());
+    statisticsArray[5] = 0;
+    objectivePair[0] = stats.objectiveValue;
+    const double bound = stats.bestBound;
+    objectivePair[1] = (bound > -1e20 && bound < 1e20) ? bound + stats.objectiveConstant : bound;
+
+    std::snprintf(messageBuffer, sizeof messageBuffer,
+                  "Memory in use by CBC %s: %" PRId64 " bytes.", kSolverVersion,
+                  statisticsArray[4]);
+    return host->Message(kSeverityInfo, messageBuffer);
+}
+
+int CbcMathProgramInstance::SolveFile(const ModelRecord& model, const SolveRecord& solveRecord,
+                                      const ModelFileName& fileName, int32_t writeSolution) {
+    InitSolveStatistics(model, solveRecord);
+    stats.callbackMask = 0;
+    if (ReadModelFile(fileName) != 0) return 1;
+
+    ItemList items;
+    if (BuildArguments(items) != 0) return 1;
+    if (intOptionValues[option::kPresolve] != 0) solveCallback->SetPhase(kPhasePresolve);
+    SendProgress(false);
+    const int32_t sense = stats.objectiveSense;
+    cbcModel->setObjSense(sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0));
+    WriteModelFile();
+    if (RunCbc(items) != 0) return 1;
+    const int collected =
+        stats.modelKind == kModelInteger ? CollectMipResults() : CollectLpResults();
+    if (collected != 0) return 1;
+    stats.solved = true;
+    SendProgress(true);
+    if (writeSolution != 0) SaveSolutionFile(*cbcModel, fileName.text);
+    return 0;
+}
+
+int CbcMathProgramInstance::ReadModelFile(const ModelFileName& fileName) {
+    if (CreateSolver() != 0) return 1;
+    const char* reason = fileName.lp ? "Reading LP file failed" : "Reading MPS file failed";
+    if (!fileName.usable) {
+        ReportError(reason);
+        return 1;
+    }
+    const int errors =
+        fileName.lp ? solver->readLp(fileName.text, 1e-8) : ReadMps(*solver, fileName.text);
+    if (errors != 0) {
+        ReportError(reason);
+        return 1;
+    }
+    if (BuildCbcModel() != 0) return 1;
+    CbcMain0(*cbcModel);
+    if (cbcModel->numberIntegers() > 0) {
+        stats.modelKind = kModelInteger;
+        stats.fileSolveKind = 2;
+    } else {
+        stats.modelKind = kModelContinuous;
+        stats.fileSolveKind = 1;
+    }
+    // The file's sense stands in the solver: CbcModel::getObjSense answers the
+    // model's own direction, which a new model sets to minimise.
+    const double direction = cbcModel->solver()->getObjSense();
+    stats.objectiveSense = direction == -1.0 ? 1 : (direction == 1.0 ? -1 : 0);
     return 0;
 }
 

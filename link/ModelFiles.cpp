@@ -1,7 +1,9 @@
 // Numbered model files in the project directory, as the MPS option asks.
 #include <cstdio>
+#include <string>
 
 #include "CoinPragma.hpp"
+#include "ClpSimplex.hpp"
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
@@ -24,10 +26,22 @@ int CbcMathProgramInstance::WriteModelFile() {
         if (written > 0 && written < static_cast<int>(sizeof name)) {
             const int32_t sense = stats.objectiveSense;
             const double objectiveSense = sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0);
-            if (mps)
-                solver->writeMps(name, "mps", objectiveSense);
-            else
-                solver->writeLp(name, "lp", 1e-5, 10, 8, objectiveSense, true);
+            const std::string path = std::string(name) + (mps ? ".mps" : ".lp");
+            // The writers cannot be told that a file cannot be made: the MPS
+            // writer throws and the LP writer ends the process. They are given
+            // a file that could be opened, and nothing else is written.
+            std::FILE* file = std::fopen(path.c_str(), "w");
+            if (file != nullptr) {
+                if (mps) {
+                    std::fclose(file);
+                    // Clp's writer, uncompressed; the solver interface's own
+                    // writes the same text gzipped under "<name>.mps.gz".
+                    solver->getModelPtr()->writeMps(path.c_str(), 0, 2, objectiveSense);
+                } else {
+                    solver->writeLp(file, 1e-5, 10, 8, objectiveSense, true);
+                    std::fclose(file);
+                }
+            }
         }
     }
     ++solveCounter;

@@ -830,25 +830,43 @@ TEST_F(LayoutProof, SolveRequestsWithoutModelWork) {
     Slot<VoidFn>(instance, 9)(instance);  // Release
 }
 
-TEST_F(LayoutProof, SolveFromFileStandsAtPositionElevenAndLeavesTheOutputs) {
+TEST_F(LayoutProof, SolveFromMissingFileAnswersTheMemoryMessage) {
     void* instance = NewInstance();
     std::array<unsigned char, kModelRecordBytes> model{};
     WriteInt(model.data(), 84, -1);  // minimise
     std::array<unsigned char, kSolveRecordBytes> solveRecord{};
+    WriteDouble(solveRecord.data(), 32, 10.0);  // objective constant
     std::array<int64_t, 11> statistics;
     statistics.fill(kStatisticSentinel);
     double objective[2] = {kRealSentinel, kRealSentinel};
+    programState.integerChanges = {{-5, 1}};  // error reporting on
 
+    log.clear();
     const int32_t answer = Slot<SolveFromFileFn>(instance, 11)(
-        instance, 0, model.data(), solveRecord.data(), statistics.data(), objective, nullptr,
-        u"/nonexistent/kelvo/model.mps", 0);
-    Slot<VoidFn>(instance, 9)(instance);  // Release
+        instance, 1, model.data(), solveRecord.data(), statistics.data(), objective, nullptr,
+        u"/nonexistent/kelvo/model.mps", 1);
 
-    EXPECT_EQ(answer, 0);
-    EXPECT_TRUE(host.messages.empty());
-    for (int k = 0; k < 11; ++k) EXPECT_EQ(statistics[k], kStatisticSentinel) << "entry " << k;
-    EXPECT_EQ(objective[0], kRealSentinel);
-    EXPECT_EQ(objective[1], kRealSentinel);
+    // The clock, the option changes, the failure and the memory message; no
+    // report reaches the callback.
+    EXPECT_EQ(log, (CallLog{{kProgram, 25}, {kProgram, 1}, {kHost, 0}, {kHost, 0}}));
+    ASSERT_EQ(host.messages.size(), 2u);
+    EXPECT_EQ(host.messages[0], (std::pair<int32_t, std::string>{
+                                    1, "CBC error: Reading MPS file failed\n"}));
+    EXPECT_EQ(host.messages[1].first, 3);
+    EXPECT_EQ(host.messages[1].second,
+              "Memory in use by CBC 2.6: " + std::to_string(statistics[4]) + " bytes.");
+    EXPECT_EQ(answer, host.answerBase + 2);  // the answer to the memory message
+
+    EXPECT_EQ(statistics[0], 13);
+    EXPECT_EQ(statistics[1], 9);
+    for (int k : {2, 3, 5}) EXPECT_EQ(statistics[k], 0) << "entry " << k;
+    EXPECT_GE(statistics[4], 0);
+    for (int k = 6; k < 11; ++k) EXPECT_EQ(statistics[k], kStatisticSentinel) << "entry " << k;
+    // The start values of a minimisation; a bound of 1e20 gets no constant.
+    EXPECT_EQ(objective[0], 1e20);
+    EXPECT_EQ(objective[1], 1e20);
+
+    Slot<VoidFn>(instance, 9)(instance);  // Release
 }
 
 // A tiny integer model, solved by hand:
