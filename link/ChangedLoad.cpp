@@ -1,6 +1,5 @@
 // Changes delivered by the host's retrieval operations in changed-only mode,
 // applied in place to the master solver.
-#include <cinttypes>
 #include <climits>
 #include <cstdio>
 
@@ -71,14 +70,7 @@ int CbcMathProgramInstance::LoadChanges() {
     // Changes whose block does not fit a 32-bit size are refused, never cut.
     const int64_t size = ChangeBlock::Size(n, m, z);
     void* block = size <= INT32_MAX ? mathProgram->Allocate(static_cast<int32_t>(size)) : nullptr;
-    if (block == nullptr) {
-        std::snprintf(messageBuffer, sizeof messageBuffer,
-                      "Not enough memory for loading model\nRequired amount of memory: %" PRId64
-                      " bytes",
-                      size);
-        ReportError(messageBuffer);
-        return 1;
-    }
+    if (block == nullptr) return ReportMemoryFailure("loading model", size);
     ChangeBlock b(block, n, m, z);
     auto fail = [&](const char* reason) {
         ReportError(reason);

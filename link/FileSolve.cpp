@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,7 +12,6 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
-#include "SolverInfo.h"
 
 namespace kelvo {
 namespace {
@@ -149,14 +147,8 @@ int32_t CbcMathProgramInstance::SolveFromFile(int32_t optionsChanged, ModelRecor
     statisticsArray[3] = stats.nodes;
     statisticsArray[4] = static_cast<int64_t>(MemoryInUse());
     statisticsArray[5] = 0;
-    objectivePair[0] = stats.objectiveValue;
-    const double bound = stats.bestBound;
-    objectivePair[1] = (bound > -1e20 && bound < 1e20) ? bound + stats.objectiveConstant : bound;
-
-    std::snprintf(messageBuffer, sizeof messageBuffer,
-                  "Memory in use by CBC %s: %" PRId64 " bytes.", kSolverVersion,
-                  statisticsArray[4]);
-    return host->Message(kSeverityInfo, messageBuffer);
+    WriteObjectivePair(objectivePair);
+    return SendMemoryNotice(statisticsArray[4]);
 }
 
 int CbcMathProgramInstance::SolveFile(const ModelRecord& model, const SolveRecord& solveRecord,
@@ -169,14 +161,7 @@ int CbcMathProgramInstance::SolveFile(const ModelRecord& model, const SolveRecor
     if (BuildArguments(items) != 0) return 1;
     if (intOptionValues[option::kPresolve] != 0) solveCallback->SetPhase(kPhasePresolve);
     SendProgress(false);
-    const int32_t sense = stats.objectiveSense;
-    cbcModel->setObjSense(sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0));
-    WriteModelFile();
-    if (RunCbc(items) != 0) return 1;
-    const int collected =
-        stats.modelKind == kModelInteger ? CollectMipResults() : CollectLpResults();
-    if (collected != 0) return 1;
-    stats.solved = true;
+    if (RunSolve(items) != 0) return 1;
     SendProgress(true);
     if (writeSolution != 0) SaveSolutionFile(*cbcModel, fileName.text);
     return 0;

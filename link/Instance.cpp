@@ -1,5 +1,6 @@
 #include "Instance.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include "CbcModel.hpp"
 #include "CoinMessageHandler.hpp"
 #include "OsiClpSolverInterface.hpp"
+
+#include "SolverInfo.h"
 
 namespace kelvo {
 
@@ -95,11 +98,33 @@ void CbcMathProgramInstance::ClearStatistics() {
 void CbcMathProgramInstance::ReportError(const char* reason) {
     if (errorReporting > 0) {
         char text[kMessageBufferSize];
-        std::snprintf(text, sizeof text, "CBC error: %s\n", reason);
-        host->Message(kSeverityError, text);
+        // A long reason is cut to fit the text, which stays terminated.
+        if (std::snprintf(text, sizeof text, "CBC error: %s\n", reason) >= 0)
+            host->Message(kSeverityError, text);
     }
     stats.modelStatus = 13;
     stats.solverStatus = 9;
+}
+
+int CbcMathProgramInstance::ReportMemoryFailure(const char* what, int64_t bytes) {
+    std::snprintf(messageBuffer, sizeof messageBuffer,
+                  "Not enough memory for %s\nRequired amount of memory: %" PRId64 " bytes", what,
+                  bytes);
+    ReportError(messageBuffer);
+    return 1;
+}
+
+void CbcMathProgramInstance::WriteObjectivePair(double* objectivePair) const {
+    objectivePair[0] = stats.objectiveValue;
+    const double bound = stats.bestBound;
+    // An infinite or unavailable bound gets no constant.
+    objectivePair[1] = (bound > -1e20 && bound < 1e20) ? bound + stats.objectiveConstant : bound;
+}
+
+int32_t CbcMathProgramInstance::SendMemoryNotice(int64_t bytes) {
+    std::snprintf(messageBuffer, sizeof messageBuffer,
+                  "Memory in use by CBC %s: %" PRId64 " bytes.", kSolverVersion, bytes);
+    return host->Message(kSeverityInfo, messageBuffer);
 }
 
 void CbcMathProgramInstance::DeleteCbcModel() {

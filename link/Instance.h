@@ -100,6 +100,12 @@ public:
     void ApplyGeneralDefaults();
     void ClearStatistics();
     void ReportError(const char* reason);
+    // "Not enough memory for <what>" with the size, through ReportError; answers 1.
+    int ReportMemoryFailure(const char* what, int64_t bytes);
+    // The objective value and the bound with the objective constant.
+    void WriteObjectivePair(double* objectivePair) const;
+    // The memory notice at severity 3; answers the host's reply.
+    int32_t SendMemoryNotice(int64_t bytes);
     int ReadOptionChanges();
 
     // Full load.

@@ -1,5 +1,4 @@
 // Full load of the host's model into a new master solver.
-#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -132,14 +131,7 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
     // A model whose block does not fit a 32-bit size is refused, never cut.
     const int64_t size = HostBlock::Size(n, m, z);
     void* block = size <= INT32_MAX ? mathProgram->Allocate(static_cast<int32_t>(size)) : nullptr;
-    if (block == nullptr) {
-        std::snprintf(messageBuffer, sizeof messageBuffer,
-                      "Not enough memory for loading model\nRequired amount of memory: %" PRId64
-                      " bytes",
-                      size);
-        ReportError(messageBuffer);
-        return 1;
-    }
+    if (block == nullptr) return ReportMemoryFailure("loading model", size);
     HostBlock b(block, n, m, z);
 
     mathProgram->PrepareRetrieval(2);
@@ -206,13 +198,8 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
     if (basisWanted) {
         const int64_t basisBytes = 4 * (static_cast<int64_t>(n) + m);
         auto basisFailure = [&]() {
-            std::snprintf(messageBuffer, sizeof messageBuffer,
-                          "Not enough memory for setting basis\nRequired amount of memory: "
-                          "%" PRId64 " bytes",
-                          basisBytes);
             FreeHostBlock(block);
-            ReportError(messageBuffer);
-            return 1;
+            return ReportMemoryFailure("setting basis", basisBytes);
         };
         void* columnBlock = mathProgram->Allocate(4 * n);
         if (columnBlock == nullptr) return basisFailure();

@@ -2,7 +2,6 @@
 // added and changed, objective and matrix changes, the objective row and the
 // model type. Each step moves its entries through one host block.
 #include <algorithm>
-#include <cinttypes>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -95,14 +94,6 @@ struct BoundBatch {
           flags(block.Integers(20 * kBatch)) {}
 };
 
-int MemoryFailure(CbcMathProgramInstance& instance, const char* what, int64_t bytes) {
-    std::snprintf(instance.messageBuffer, sizeof instance.messageBuffer,
-                  "Not enough memory for %s\nRequired amount of memory: %" PRId64 " bytes", what,
-                  bytes);
-    instance.ReportError(instance.messageBuffer);
-    return 1;
-}
-
 // Deleted indices as the solver takes them: each once, in order. Answers -1
 // when one lies outside the solver's count.
 int32_t DistinctIndices(int32_t* indices, int32_t count, int limit) {
@@ -150,7 +141,7 @@ int CbcMathProgramInstance::DeleteRows(const ModelRecord& model) {
     if (n <= 0) return 0;
     const int64_t bytes = 4 * static_cast<int64_t>(n);
     TransferBlock block(mathProgram, bytes);
-    if (!block) return MemoryFailure(*this, "deleting rows", bytes);
+    if (!block) return ReportMemoryFailure("deleting rows", bytes);
     int32_t* indices = block.Integers(0);
     const int32_t delivered = Readable(modelChanges->GetDeletedRows(n, indices), n);
     const int32_t count = DistinctIndices(indices, delivered, solver->getNumRows());
@@ -164,7 +155,7 @@ int CbcMathProgramInstance::DeleteRows(const ModelRecord& model) {
 
 int CbcMathProgramInstance::AddRows() {
     TransferBlock block(mathProgram, kBoundBlockBytes);
-    if (!block) return MemoryFailure(*this, "adding rows", kBoundBlockBytes);
+    if (!block) return ReportMemoryFailure("adding rows", kBoundBlockBytes);
     const BoundBatch batch(block);
     const CoinPackedVector empty;
     int32_t answer;
@@ -181,7 +172,7 @@ int CbcMathProgramInstance::AddRows() {
 
 int CbcMathProgramInstance::UpdateRows() {
     TransferBlock block(mathProgram, kBoundBlockBytes);
-    if (!block) return MemoryFailure(*this, "updating rows", kBoundBlockBytes);
+    if (!block) return ReportMemoryFailure("updating rows", kBoundBlockBytes);
     const BoundBatch batch(block);
     int32_t answer;
     do {
@@ -209,7 +200,7 @@ int CbcMathProgramInstance::UpdateRows() {
 
 int CbcMathProgramInstance::AddColumns() {
     TransferBlock block(mathProgram, kBoundBlockBytes);
-    if (!block) return MemoryFailure(*this, "adding columns", kBoundBlockBytes);
+    if (!block) return ReportMemoryFailure("adding columns", kBoundBlockBytes);
     const BoundBatch batch(block);
     const CoinPackedVector empty;
     int32_t answer;
@@ -233,7 +224,7 @@ int CbcMathProgramInstance::DeleteColumns(const ModelRecord& model) {
     if (n <= 0) return 0;
     const int64_t bytes = 4 * static_cast<int64_t>(n);
     TransferBlock block(mathProgram, bytes);
-    if (!block) return MemoryFailure(*this, "deleting columns", bytes);
+    if (!block) return ReportMemoryFailure("deleting columns", bytes);
     int32_t* indices = block.Integers(0);
     const int32_t delivered = Readable(modelChanges->GetDeletedColumns(n, indices), n);
     const int32_t count = DistinctIndices(indices, delivered, solver->getNumCols());
@@ -247,7 +238,7 @@ int CbcMathProgramInstance::DeleteColumns(const ModelRecord& model) {
 
 int CbcMathProgramInstance::UpdateColumns() {
     TransferBlock block(mathProgram, kBoundBlockBytes);
-    if (!block) return MemoryFailure(*this, "updating columns", kBoundBlockBytes);
+    if (!block) return ReportMemoryFailure("updating columns", kBoundBlockBytes);
     const BoundBatch batch(block);
     int32_t answer;
     do {
@@ -285,7 +276,7 @@ int CbcMathProgramInstance::UpdateColumns() {
 
 int CbcMathProgramInstance::UpdateObjective() {
     TransferBlock block(mathProgram, kObjectiveBlockBytes);
-    if (!block) return MemoryFailure(*this, "updating columns", kObjectiveBlockBytes);
+    if (!block) return ReportMemoryFailure("updating columns", kObjectiveBlockBytes);
     double* coefficients = block.Reals(0);
     int32_t* columns = block.Integers(8 * kBatch);
     int32_t answer;
@@ -305,7 +296,7 @@ int CbcMathProgramInstance::UpdateObjective() {
 
 int CbcMathProgramInstance::UpdateMatrix() {
     TransferBlock block(mathProgram, kMatrixBlockBytes);
-    if (!block) return MemoryFailure(*this, "updating matrix elements", kMatrixBlockBytes);
+    if (!block) return ReportMemoryFailure("updating matrix elements", kMatrixBlockBytes);
     double* values = block.Reals(0);
     int32_t* columns = block.Integers(8 * kBatch);
     int32_t* rows = block.Integers(12 * kBatch);
@@ -335,7 +326,7 @@ int CbcMathProgramInstance::UpdateObjectiveRow(const ModelRecord& model) {
         if (!reread || n <= 0) return 0;
         const int64_t bytes = 12 * static_cast<int64_t>(n);
         TransferBlock block(mathProgram, bytes);
-        if (!block) return MemoryFailure(*this, "updating columns", bytes);
+        if (!block) return ReportMemoryFailure("updating columns", bytes);
         double* objective = block.Reals(0);
         mathProgram->PrepareRetrieval(4);
         int32_t scratch = 0;

@@ -1,13 +1,11 @@
 // The host's solve requests, dispatched by kind.
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 
 #include "CoinPragma.hpp"
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
-#include "SolverInfo.h"
 
 namespace kelvo {
 
@@ -61,16 +59,8 @@ void CbcMathProgramInstance::Solve(int32_t requestKind, int32_t optionsChanged,
     statisticsArray[9] = intOptionValues[option::kPostsolveIntegerVariables];
     statisticsArray[10] = intOptionValues[option::kMipCalculateBasisAndMarginals];
 
-    objectivePair[0] = stats.objectiveValue;
-    const double bound = stats.bestBound;
-    objectivePair[1] = (bound > -1e20 && bound < 1e20) ? bound + stats.objectiveConstant : bound;
-
-    if (requestKind == 1) {
-        std::snprintf(messageBuffer, sizeof messageBuffer,
-                      "Memory in use by CBC %s: %" PRId64 " bytes.", kSolverVersion,
-                      statisticsArray[4]);
-        host->Message(kSeverityInfo, messageBuffer);
-    }
+    WriteObjectivePair(objectivePair);
+    if (requestKind == 1) SendMemoryNotice(statisticsArray[4]);
 }
 
 void CbcMathProgramInstance::SuspendLimits() {
