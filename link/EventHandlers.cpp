@@ -68,8 +68,10 @@ int MyEventHandler::event(Event whichEvent) {
     CbcMathProgramInstance& link = *instance;
     SolveStatistics& stats = *link.statistics;
     // A stopped run stays stopped: after a stopped presolved simplex Clp
-    // cleans up on the original model, and the driver may solve again.
-    if (link.interrupted || stats.iterations >= link.iterationLimit) return StopSimplex(model_);
+    // cleans up on the original model, and the driver may solve again. The
+    // limit has stopped the run once an event has counted up to it.
+    const bool stoppedAtLimit = stats.iterations > 0 && stats.iterations >= link.iterationLimit;
+    if (link.interrupted || stoppedAtLimit) return StopSimplex(model_);
 
     // The dual simplex ends at its own iteration limit (the driver's maxIter)
     // without raising that last iteration's event: the simplex's limit is kept

@@ -92,7 +92,12 @@ void CbcMathProgramInstance::FreeHostBlock(void*& block) {
 
 int CbcMathProgramInstance::CreateSolver() {
     delete solver;
-    solver = new (std::nothrow) OsiClpSolverInterface();
+    solver = nullptr;
+    try {
+        solver = new OsiClpSolverInterface();
+    } catch (const std::bad_alloc&) {
+        solver = nullptr;
+    }
     if (solver == nullptr) {
         ReportError("Failed to create optimization task");
         return 1;

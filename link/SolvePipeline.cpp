@@ -12,7 +12,12 @@ namespace kelvo {
 
 int CbcMathProgramInstance::BuildCbcModel() {
     DeleteCbcModel();
-    cbcModel = new (std::nothrow) CbcModel(*solver);
+    // The model copies the solver: memory can run out there as well.
+    try {
+        cbcModel = new CbcModel(*solver);
+    } catch (const std::bad_alloc&) {
+        cbcModel = nullptr;
+    }
     if (cbcModel == nullptr) {
         ReportError("Failed to create optimization task");
         return 1;

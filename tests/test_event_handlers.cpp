@@ -614,6 +614,20 @@ TEST_F(DirectCalls, SimplexStopsAtTheIterationLimitWithoutInterrupt) {
     EXPECT_EQ(stats.iterations, 10);
 }
 
+// A limit below the first count still lets the first event count and send
+// its phase before it stops the run.
+TEST_F(DirectCalls, SimplexWithANegativeLimitCountsTheFirstIteration) {
+    stats.modelKind = kelvo::kModelContinuous;
+    link.iterationLimit = -1;
+    MyEventHandler handler(&link);
+    EXPECT_EQ(handler.event(ClpEventHandler::endOfIteration), 5);
+    EXPECT_EQ(stats.iterations, 1);
+    EXPECT_EQ(callback.phases, std::vector<int32_t>{kelvo::kPhaseDualSimplex});
+    EXPECT_FALSE(link.interrupted);
+    EXPECT_EQ(handler.event(ClpEventHandler::endOfIteration), 5);
+    EXPECT_EQ(stats.iterations, 1);
+}
+
 // The simplex's own limit would end the dual simplex before the event of its
 // last iteration: the handler keeps it one beyond the link's limit.
 TEST_F(DirectCalls, SimplexLimitKeptBeyondTheLinkLimit) {

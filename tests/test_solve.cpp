@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "CoinPragma.hpp"
 #include "CbcModel.hpp"
 #include "CbcSolver.hpp"
@@ -448,6 +452,58 @@ TEST(BadInputQuiet, FailureBetweenGoodSolves) {
     EXPECT_EQ(out.statistics[0], 1);
     ExpectRelative(out.objective[0], 6.0);
     EXPECT_TRUE(session.program.liveBlocks.empty());
+}
+
+// Allocations made while this lives are not reported as leaks.
+struct LeaksOfCoinOrIgnored {
+#if defined(__SANITIZE_ADDRESS__)
+    LeaksOfCoinOrIgnored() { __lsan_disable(); }
+    ~LeaksOfCoinOrIgnored() { __lsan_enable(); }
+#else
+    LeaksOfCoinOrIgnored() {}
+#endif
+};
+
+// A solver whose copies cannot be had: building a CBC model on it runs out of
+// memory inside CBC's copy of the solver.
+class UncopyableSolver final : public OsiClpSolverInterface {
+public:
+    explicit UncopyableSolver(const OsiClpSolverInterface& from) : OsiClpSolverInterface(from) {}
+    OsiSolverInterface* clone(bool) const override { throw std::bad_alloc(); }
+};
+
+// Memory that runs out while the CBC model is built is the failure to build
+// it: the reason, 13 / 9, and the next request solves.
+TEST(BadInputQuiet, CbcModelThatCannotBeBuilt) {
+    standin::Bare bare(SmallMipMin());
+    EXPECT_EQ(bare.Solve().statistics[0], 1);
+    kelvo::CbcMathProgramInstance& instance = *bare.instance;
+    OsiClpSolverInterface* loaded = instance.solver;
+    instance.solver = new UncopyableSolver(*loaded);
+    delete loaded;
+
+    bare.program.integerChanges = {{-5, 1}};
+    kelvo::ModelRecord record = bare.program.model.Record();
+    record.useModelChanges = 1;
+    record.skipChanges = 1;
+    kelvo::SolveRecord parameters = bare.program.model.SolveParameters();
+    int64_t statistics[kelvo::kSolveStatisticsEntries] = {};
+    double objective[2] = {0, 0};
+    {
+        // CBC does not free what its constructor took before the copy threw.
+        LeaksOfCoinOrIgnored ignored;
+        instance.Solve(2, 1, &record, &parameters, statistics, objective);
+    }
+    EXPECT_EQ(statistics[0], 13);
+    EXPECT_EQ(statistics[1], 9);
+    EXPECT_TRUE(bare.host.Received("CBC error: Failed to create optimization task\n"));
+    EXPECT_EQ(instance.Model(), nullptr);
+    EXPECT_TRUE(bare.program.liveBlocks.empty());
+
+    const standin::SolveOutcome out = bare.Solve();
+    EXPECT_EQ(out.statistics[0], 1);
+    ExpectRelative(out.objective[0], 6.0);
+    EXPECT_TRUE(bare.program.liveBlocks.empty());
 }
 
 }  // namespace
