@@ -11,8 +11,6 @@
 namespace kelvo {
 namespace {
 
-constexpr double kIntegerInfinity = 2147483647.0;
-
 constexpr const char* kColumnsFailed = "Retrieving column updates failed";
 constexpr const char* kRowsFailed = "Retrieving row updates failed";
 constexpr const char* kNonzerosFailed = "Retrieving matrix non-zeros failed";
@@ -96,11 +94,8 @@ int CbcMathProgramInstance::LoadChanges() {
             solver->setInteger(j);
         }
         const double limit = (flags & kColumnInteger) ? kIntegerInfinity : kHostInfinity;
-        double lower = b.columnLower[k];
-        double upper = b.columnUpper[k];
-        if (upper >= limit) upper = kInfinity;
-        if (lower <= -limit) lower = -kInfinity;
-        solver->setColBounds(j, lower, upper);
+        solver->setColBounds(j, SolverLower(b.columnLower[k], limit),
+                             SolverUpper(b.columnUpper[k], limit));
         solver->setObjCoeff(j, b.objective[k]);
     }
 
@@ -109,11 +104,7 @@ int CbcMathProgramInstance::LoadChanges() {
         !AllBelow(b.rows, m, rowCount))
         return fail(kRowsFailed);
     for (int32_t k = 0; k < m; ++k) {
-        double lower = b.rowLower[k];
-        double upper = b.rowUpper[k];
-        if (upper >= kHostInfinity) upper = kInfinity;
-        if (lower <= -kHostInfinity) lower = -kInfinity;
-        solver->setRowBounds(b.rows[k], lower, upper);
+        solver->setRowBounds(b.rows[k], SolverLower(b.rowLower[k]), SolverUpper(b.rowUpper[k]));
     }
 
     if (mathProgram->GetNonzeros(1, z, b.valueRows, b.valueColumns, b.values, nullptr) != z ||

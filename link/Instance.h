@@ -53,6 +53,15 @@ constexpr int32_t kModelRelaxed = 2;
 constexpr int32_t kNoLimit = 2147483647;
 constexpr double kInfinity = 1e30;
 constexpr double kHostInfinity = 1e20;
+constexpr double kIntegerInfinity = 2147483647.0;  // threshold of integer columns
+
+// A host bound at or beyond the threshold is infinite on the solver's side.
+inline double SolverUpper(double value, double limit = kHostInfinity) {
+    return value >= limit ? kInfinity : value;
+}
+inline double SolverLower(double value, double limit = kHostInfinity) {
+    return value <= -limit ? -kInfinity : value;
+}
 constexpr int kMessageBufferSize = 256;
 constexpr int kArgvSlots = 69;  // "CBC", 66 items, "-solve", "-quit"
 constexpr int kFileNameBytes = 1024;  // a model file's narrow name, with its terminator

@@ -13,8 +13,6 @@
 namespace kelvo {
 namespace {
 
-constexpr double kIntegerInfinity = 2147483647.0;
-
 // The host block: fifteen arrays back to back, laid out for n columns, m rows
 // and z non-zeros.
 struct HostBlock {
@@ -163,8 +161,8 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
 
     for (int32_t j = 0; j < n; ++j) {
         const double limit = (b.columnFlags[j] & kColumnInteger) ? kIntegerInfinity : kHostInfinity;
-        if (b.columnUpper[j] >= limit) b.columnUpper[j] = kInfinity;
-        if (b.columnLower[j] <= -limit) b.columnLower[j] = -kInfinity;
+        b.columnUpper[j] = SolverUpper(b.columnUpper[j], limit);
+        b.columnLower[j] = SolverLower(b.columnLower[j], limit);
     }
 
     for (int32_t i = 0; i < m; ++i) {
@@ -174,8 +172,7 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
         // overwrite: it is kept in the row's flag word, whose only use it is.
         if (basisWanted) {
             b.rowFlags[i] = BoundStatus(b.rowFlags[i] & kRowBasic, b.rowLevel[i],
-                                        lower <= -kHostInfinity ? -kInfinity : lower,
-                                        upper >= kHostInfinity ? kInfinity : upper);
+                                        SolverLower(lower), SolverUpper(upper));
         }
         if (upper >= kHostInfinity && lower <= -kHostInfinity) {
             b.rowSenses[i] = 'L'; b.rowRhs[i] = kInfinity; b.rowRange[i] = -kInfinity;

@@ -16,7 +16,6 @@ namespace kelvo {
 namespace {
 
 constexpr int32_t kBatch = 100;
-constexpr double kIntegerInfinity = 2147483647.0;
 constexpr double kTinyCoefficient = 1e-150;
 
 // Blocks of the batch steps: parallel arrays of kBatch entries.
@@ -38,8 +37,6 @@ constexpr int32_t kColumnUpperChanged = 0x8000;
 constexpr int32_t kColumnLowerChanged = 0x10000;
 constexpr int32_t kColumnTypeChanged = 0x20000;
 
-double Upper(double value, double limit) { return value >= limit ? kInfinity : value; }
-double Lower(double value, double limit) { return value <= -limit ? -kInfinity : value; }
 
 bool Inside(int32_t index, int count) { return index >= 0 && index < count; }
 
@@ -164,8 +161,8 @@ int CbcMathProgramInstance::AddRows() {
                                             batch.flags);
         const int32_t count = Readable(answer, kBatch);
         for (int32_t k = 0; k < count; ++k)
-            solver->addRow(empty, Lower(batch.lower[k], kHostInfinity),
-                           Upper(batch.upper[k], kHostInfinity));
+            solver->addRow(empty, SolverLower(batch.lower[k]),
+                           SolverUpper(batch.upper[k]));
     } while (answer == kBatch);
     return 0;
 }
@@ -191,8 +188,8 @@ int CbcMathProgramInstance::UpdateRows() {
                 solver->setRowLower(i, -kInfinity);
                 continue;
             }
-            if (f & kRowUpperChanged) solver->setRowUpper(i, Upper(batch.upper[k], kHostInfinity));
-            if (f & kRowLowerChanged) solver->setRowLower(i, Lower(batch.lower[k], kHostInfinity));
+            if (f & kRowUpperChanged) solver->setRowUpper(i, SolverUpper(batch.upper[k]));
+            if (f & kRowLowerChanged) solver->setRowLower(i, SolverLower(batch.lower[k]));
         }
     } while (answer == kBatch);
     return 0;
@@ -212,7 +209,8 @@ int CbcMathProgramInstance::AddColumns() {
         for (int32_t k = 0; k < count; ++k) {
             const bool integer = (batch.flags[k] & kColumnInteger) != 0;
             const double limit = integer ? kIntegerInfinity : kHostInfinity;
-            solver->addCol(empty, Lower(batch.lower[k], limit), Upper(batch.upper[k], limit), 0.0);
+            solver->addCol(empty, SolverLower(batch.lower[k], limit),
+                           SolverUpper(batch.upper[k], limit), 0.0);
             if (integer && stats.modelKind == kModelInteger) solver->setInteger(base + k);
         }
     } while (answer == kBatch);
@@ -266,9 +264,9 @@ int CbcMathProgramInstance::UpdateColumns() {
                 }
             }
             if (f & kColumnUpperChanged)
-                solver->setColUpper(j, Upper(batch.upper[k], kHostInfinity));
+                solver->setColUpper(j, SolverUpper(batch.upper[k]));
             if (f & kColumnLowerChanged)
-                solver->setColLower(j, Lower(batch.lower[k], kHostInfinity));
+                solver->setColLower(j, SolverLower(batch.lower[k]));
         }
     } while (answer == kBatch);
     return 0;

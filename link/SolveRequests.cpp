@@ -87,9 +87,7 @@ void CbcMathProgramInstance::RestoreLimits() {
         if (info[0] & kColumnInteger) solver->setInteger(c);
         double lower = 0.0, upper = 0.0;
         modelChanges->GetColumnBounds(c, &lower, &upper);
-        if (upper >= kHostInfinity) upper = kInfinity;
-        if (lower <= -kHostInfinity) lower = -kInfinity;
-        solver->setColBounds(c, lower, upper);
+        solver->setColBounds(c, SolverLower(lower), SolverUpper(upper));
     }
 }
 
