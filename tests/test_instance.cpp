@@ -119,8 +119,8 @@ void Scribble(kelvo::SolveStatistics& s) {
     s.fileSolveKind = 2;
 }
 
-// The values ClearStatistics leaves, with the kept model kind and marginal.
-void ExpectCleared(const kelvo::SolveStatistics& s, int32_t modelKind, double zeroMarginal) {
+// The counts and statuses that both a new and a cleared record hold as 0.
+void ExpectCountsZero(const kelvo::SolveStatistics& s) {
     EXPECT_EQ(s.numColumns, 0);
     EXPECT_EQ(s.numRows, 0);
     EXPECT_EQ(s.numNonzeros, 0);
@@ -129,6 +129,24 @@ void ExpectCleared(const kelvo::SolveStatistics& s, int32_t modelKind, double ze
     EXPECT_EQ(s.numChangedNonzeros, 0);
     EXPECT_EQ(s.modelStatus, 0);
     EXPECT_EQ(s.solverStatus, 0);
+}
+
+// The flags and masks that both a new and a cleared record hold clear.
+void ExpectFlagsClear(const kelvo::SolveStatistics& s) {
+    EXPECT_FALSE(s.hasSolution);
+    EXPECT_FALSE(s.hasIncumbent);
+    EXPECT_EQ(s.baselineAvailableMemory, 0u);
+    EXPECT_FALSE(s.solved);
+    EXPECT_FALSE(s.noIntegerColumns);
+    EXPECT_EQ(s.callbackMask, 0);
+    EXPECT_EQ(s.callbackIterationCount, 0);
+    EXPECT_FALSE(s.warningGiven);
+    EXPECT_EQ(s.fileSolveKind, 0u);
+}
+
+// The values ClearStatistics leaves, with the kept model kind and marginal.
+void ExpectCleared(const kelvo::SolveStatistics& s, int32_t modelKind, double zeroMarginal) {
+    ExpectCountsZero(s);
     EXPECT_EQ(s.modelKind, modelKind);
     EXPECT_EQ(s.objectiveSense, -1);
     EXPECT_EQ(s.objectiveIndicator, -1);
@@ -140,15 +158,7 @@ void ExpectCleared(const kelvo::SolveStatistics& s, int32_t modelKind, double ze
     EXPECT_EQ(s.iterations, 0);
     EXPECT_EQ(s.nodes, 0);
     EXPECT_EQ(s.phase, -1);
-    EXPECT_FALSE(s.hasSolution);
-    EXPECT_FALSE(s.hasIncumbent);
-    EXPECT_EQ(s.baselineAvailableMemory, 0u);
-    EXPECT_FALSE(s.solved);
-    EXPECT_FALSE(s.noIntegerColumns);
-    EXPECT_EQ(s.callbackMask, 0);
-    EXPECT_EQ(s.callbackIterationCount, 0);
-    EXPECT_FALSE(s.warningGiven);
-    EXPECT_EQ(s.fileSolveKind, 0u);
+    ExpectFlagsClear(s);
 }
 
 class InstanceTest : public ::testing::Test {
@@ -201,14 +211,7 @@ TEST_F(InstanceTest, ConstructedState) {
     EXPECT_EQ(instance->errorReporting, 1);
 
     const kelvo::SolveStatistics& s = instance->stats;
-    EXPECT_EQ(s.numColumns, 0);
-    EXPECT_EQ(s.numRows, 0);
-    EXPECT_EQ(s.numNonzeros, 0);
-    EXPECT_EQ(s.numChangedColumns, 0);
-    EXPECT_EQ(s.numChangedRows, 0);
-    EXPECT_EQ(s.numChangedNonzeros, 0);
-    EXPECT_EQ(s.modelStatus, 0);
-    EXPECT_EQ(s.solverStatus, 0);
+    ExpectCountsZero(s);
     EXPECT_EQ(s.modelKind, 0);
     EXPECT_EQ(s.objectiveSense, 0);
     EXPECT_EQ(s.objectiveIndicator, 0);
@@ -220,15 +223,7 @@ TEST_F(InstanceTest, ConstructedState) {
     EXPECT_EQ(s.iterations, 0);
     EXPECT_EQ(s.nodes, 0);
     EXPECT_EQ(s.phase, 0);
-    EXPECT_FALSE(s.hasSolution);
-    EXPECT_FALSE(s.hasIncumbent);
-    EXPECT_EQ(s.baselineAvailableMemory, 0u);
-    EXPECT_FALSE(s.solved);
-    EXPECT_FALSE(s.noIntegerColumns);
-    EXPECT_EQ(s.callbackMask, 0);
-    EXPECT_EQ(s.callbackIterationCount, 0);
-    EXPECT_FALSE(s.warningGiven);
-    EXPECT_EQ(s.fileSolveKind, 0u);
+    ExpectFlagsClear(s);
 
     EXPECT_TRUE(host.messages.empty());
     EXPECT_EQ(program.optionChangeCalls, 0);
