@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,94 +20,22 @@
 #include "CoinPragma.hpp"
 #include "OsiClpSolverInterface.hpp"
 
+#include "BenchSupport.h"
 #include "Instance.h"
 #include "StandInHost.h"
 
 namespace {
 
-constexpr double kInfinite = 1e30;  // the host's infinity, the solver's as well
 constexpr double kRatioTarget = 1.3;
 
+using bench::Clock;
+using bench::kInfinite;
+using bench::Milliseconds;
+
 struct Settings {
-    int32_t columns = 200000;
-    int32_t rows = 50000;
-    int32_t perColumn = 10;
+    bench::ModelSize size;
     int runs = 7;
-    uint64_t seed = 20240611;
 };
-
-using Clock = std::chrono::steady_clock;
-
-double Milliseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t k = values.size() / 2;
-    return values.size() % 2 ? values[k] : 0.5 * (values[k - 1] + values[k]);
-}
-
-// Rows of every sense, columns with every kind of bound, a tenth of them
-// integer; each column has perColumn distinct rows in ascending order.
-standin::HostModel Generate(const Settings& settings) {
-    std::mt19937_64 random(settings.seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_int_distribution<int> kind(0, 9);
-    std::uniform_int_distribution<int32_t> row(0, settings.rows - 1);
-    auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
-
-    standin::HostModel model;
-    const size_t n = static_cast<size_t>(settings.columns);
-    const size_t m = static_cast<size_t>(settings.rows);
-    const size_t z = n * static_cast<size_t>(settings.perColumn);
-    // Reserved up front: no growth of the host's arrays shows in the peaks.
-    for (auto* v : {&model.columnLower, &model.columnLevel, &model.columnUpper, &model.objective,
-                    &model.priority})
-        v->reserve(n);
-    model.columnFlags.reserve(n);
-    model.columnNames.reserve(n);
-    model.columnStarts.reserve(n + 1);
-    for (auto* v : {&model.rowLower, &model.rowLevel, &model.rowUpper}) v->reserve(m);
-    model.rowFlags.reserve(m);
-    model.rowNames.reserve(m);
-    model.rowIndices.reserve(z);
-    model.values.reserve(z);
-
-    for (int32_t i = 0; i < settings.rows; ++i) {
-        const double rhs = between(1.0, 100.0);
-        switch (kind(random)) {
-        case 0: case 1: case 2: model.AddRow(-kInfinite, rhs); break;        // at most
-        case 3: case 4: case 5: model.AddRow(rhs, kInfinite); break;         // at least
-        case 6: case 7: model.AddRow(rhs, rhs); break;                        // equality
-        case 8: model.AddRow(rhs - between(1.0, 50.0), rhs); break;          // range
-        default: model.AddRow(-kInfinite, kInfinite); break;                  // free
-        }
-    }
-
-    std::vector<std::pair<int32_t, double>> entries;
-    for (int32_t j = 0; j < settings.columns; ++j) {
-        entries.clear();
-        while (static_cast<int32_t>(entries.size()) < settings.perColumn) {
-            const int32_t i = row(random);
-            if (std::none_of(entries.begin(), entries.end(),
-                             [i](const std::pair<int32_t, double>& e) { return e.first == i; }))
-                entries.emplace_back(i, between(0.1, 5.0) * (unit(random) < 0.5 ? -1.0 : 1.0));
-        }
-        std::sort(entries.begin(), entries.end());
-        const double cost = between(-10.0, 10.0);
-        switch (kind(random)) {
-        case 0: case 1: case 2: case 3: case 4: model.AddColumn(0.0, kInfinite, cost, entries); break;
-        case 5: case 6: model.AddColumn(0.0, between(1.0, 50.0), cost, entries); break;
-        case 7: model.AddColumn(-kInfinite, kInfinite, cost, entries); break;
-        case 8: model.AddColumn(-between(1.0, 10.0), between(1.0, 10.0), cost, entries); break;
-        default:
-            model.AddColumn(0.0, unit(random) < 0.3 ? kInfinite : 10.0, cost, entries, true);
-            break;
-        }
-    }
-    return model;
-}
 
 // The stand-in host with blocks from plain malloc in small pages, for
 // comparison with the stand-in's own large blocks. Everything else goes to
@@ -338,7 +265,7 @@ struct Series {
     double MedianMs() const {
         std::vector<double> times;
         for (const Sample& sample : samples) times.push_back(sample.milliseconds);
-        return Median(times);
+        return bench::Median(times);
     }
     // The run with the largest increase over its start.
     const Sample& Peak() const {
@@ -355,14 +282,10 @@ bool ParseArguments(int argc, char** argv, Settings* settings) {
         if (k + 1 >= argc) return false;
         const long long value = std::strtoll(argv[++k], nullptr, 10);
         if (value <= 0) return false;
-        if (name == "--columns") settings->columns = static_cast<int32_t>(value);
-        else if (name == "--rows") settings->rows = static_cast<int32_t>(value);
-        else if (name == "--per-column") settings->perColumn = static_cast<int32_t>(value);
-        else if (name == "--runs") settings->runs = static_cast<int>(value);
-        else if (name == "--seed") settings->seed = static_cast<uint64_t>(value);
-        else return false;
+        if (name == "--runs") settings->runs = static_cast<int>(value);
+        else if (!bench::TakeSizeOption(name, value, &settings->size)) return false;
     }
-    return settings->perColumn <= settings->rows;
+    return settings->size.perColumn <= settings->size.rows;
 }
 
 }  // namespace
@@ -370,21 +293,19 @@ bool ParseArguments(int argc, char** argv, Settings* settings) {
 int main(int argc, char** argv) {
     Settings settings;
     if (!ParseArguments(argc, argv, &settings)) {
-        std::fprintf(stderr,
-                     "usage: %s [--columns N] [--rows M] [--per-column K] [--runs R] [--seed S]\n",
-                     argv[0]);
+        std::fprintf(stderr, "usage: %s %s [--runs R]\n", argv[0], bench::kSizeUsage);
         return 2;
     }
 
     // One copy of the model: the host's; the direct loads read the same arrays.
-    standin::Program program(Generate(settings));
+    standin::Program program(bench::Generate(settings.size));
     program.poisonBlocks = false;  // the fill pattern is a test aid, not a host's cost
     const standin::HostModel& model = program.model;
     LinkLoad link(program, false);
     LinkLoad unfilledLink(program, true);
     const SenseForm senseForm(model);
     std::printf("bench_load: %d columns, %d rows, %d non-zeros (seed %" PRIu64 "), %d runs\n",
-                model.NumColumns(), model.NumRows(), model.NumNonzeros(), settings.seed,
+                model.NumColumns(), model.NumRows(), model.NumNonzeros(), settings.size.seed,
                 settings.runs);
     std::printf("host block: %" PRId64 " bytes\n\n", BlockBytes(link.record));
 

@@ -23,6 +23,7 @@
 #include "CbcModel.hpp"
 #include "OsiClpSolverInterface.hpp"
 
+#include "BenchSupport.h"
 #include "Instance.h"
 #include "StandInHost.h"
 
@@ -35,16 +36,11 @@ const char* const kSampleDirectory = "/usr/share/coin/Data/Sample";
 const char* const kDefaultModels[] = {"p0201", "atm_5_10_1", "lseu", "p0033",
                                       "p0548", "brandy",     "e226", "finnis"};
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Median;
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double>(to - from).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t k = values.size() / 2;
-    return values.size() % 2 ? values[k] : 0.5 * (values[k - 1] + values[k]);
+    return bench::Milliseconds(from, to) / 1000.0;
 }
 
 // CBC logs to standard output; during the runs it goes to the log file or

@@ -1,0 +1,92 @@
+#include "BenchSupport.h"
+
+#include <algorithm>
+#include <random>
+#include <utility>
+
+namespace bench {
+
+bool TakeSizeOption(const std::string& name, long long value, ModelSize* size) {
+    if (name == "--columns") size->columns = static_cast<int32_t>(value);
+    else if (name == "--rows") size->rows = static_cast<int32_t>(value);
+    else if (name == "--per-column") size->perColumn = static_cast<int32_t>(value);
+    else if (name == "--seed") size->seed = static_cast<uint64_t>(value);
+    else return false;
+    return true;
+}
+
+standin::HostModel Generate(const ModelSize& size) {
+    std::mt19937_64 random(size.seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::uniform_int_distribution<int> kind(0, 9);
+    std::uniform_int_distribution<int32_t> row(0, size.rows - 1);
+    auto between = [&](double low, double high) { return low + (high - low) * unit(random); };
+
+    standin::HostModel model;
+    const size_t n = static_cast<size_t>(size.columns);
+    const size_t m = static_cast<size_t>(size.rows);
+    const size_t z = n * static_cast<size_t>(size.perColumn);
+    // Reserved up front: no growth of the host's arrays shows in the peaks.
+    for (auto* v : {&model.columnLower, &model.columnLevel, &model.columnUpper, &model.objective,
+                    &model.priority})
+        v->reserve(n);
+    model.columnFlags.reserve(n);
+    model.columnNames.reserve(n);
+    model.columnStarts.reserve(n + 1);
+    for (auto* v : {&model.rowLower, &model.rowLevel, &model.rowUpper}) v->reserve(m);
+    model.rowFlags.reserve(m);
+    model.rowNames.reserve(m);
+    model.rowIndices.reserve(z);
+    model.values.reserve(z);
+
+    for (int32_t i = 0; i < size.rows; ++i) {
+        const double rhs = between(1.0, 100.0);
+        switch (kind(random)) {
+        case 0: case 1: case 2: model.AddRow(-kInfinite, rhs); break;        // at most
+        case 3: case 4: case 5: model.AddRow(rhs, kInfinite); break;         // at least
+        case 6: case 7: model.AddRow(rhs, rhs); break;                        // equality
+        case 8: model.AddRow(rhs - between(1.0, 50.0), rhs); break;          // range
+        default: model.AddRow(-kInfinite, kInfinite); break;                  // free
+        }
+    }
+
+    std::vector<std::pair<int32_t, double>> entries;
+    for (int32_t j = 0; j < size.columns; ++j) {
+        entries.clear();
+        while (static_cast<int32_t>(entries.size()) < size.perColumn) {
+            const int32_t i = row(random);
+            if (std::none_of(entries.begin(), entries.end(),
+                             [i](const std::pair<int32_t, double>& e) { return e.first == i; }))
+                entries.emplace_back(i, between(0.1, 5.0) * (unit(random) < 0.5 ? -1.0 : 1.0));
+        }
+        std::sort(entries.begin(), entries.end());
+        const double cost = between(-10.0, 10.0);
+        switch (kind(random)) {
+        case 0: case 1: case 2: case 3: case 4: model.AddColumn(0.0, kInfinite, cost, entries); break;
+        case 5: case 6: model.AddColumn(0.0, between(1.0, 50.0), cost, entries); break;
+        case 7: model.AddColumn(-kInfinite, kInfinite, cost, entries); break;
+        case 8: model.AddColumn(-between(1.0, 10.0), between(1.0, 10.0), cost, entries); break;
+        default:
+            model.AddColumn(0.0, unit(random) < 0.3 ? kInfinite : 10.0, cost, entries, true);
+            break;
+        }
+    }
+    return model;
+}
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t k = values.size() / 2;
+    return values.size() % 2 ? values[k] : 0.5 * (values[k - 1] + values[k]);
+}
+
+double Timings::MinMs() const { return ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end()); }
+
+double Timings::MaxMs() const { return ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()); }
+
+}  // namespace bench

@@ -1,0 +1,60 @@
+// What the benchmarks share: the generated model of bench_load and
+// bench_update with its size options, and the timing helpers.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "StandInHost.h"
+
+namespace bench {
+
+constexpr double kInfinite = 1e30;  // the host's infinity, the solver's as well
+
+// Size and seed of the generated model.
+struct ModelSize {
+    int32_t columns = 200000;
+    int32_t rows = 50000;
+    int32_t perColumn = 10;
+    uint64_t seed = 20240611;
+};
+
+// The usage text of the size options.
+constexpr const char* kSizeUsage = "[--columns N] [--rows M] [--per-column K] [--seed S]";
+
+// Takes --columns, --rows, --per-column or --seed with its value; false for
+// any other name.
+bool TakeSizeOption(const std::string& name, long long value, ModelSize* size);
+
+// Rows of every sense, columns with every kind of bound, a tenth of them
+// integer; each column has perColumn distinct rows in ascending order.
+standin::HostModel Generate(const ModelSize& size);
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to);
+
+// The wall milliseconds that run() takes.
+template <class Run>
+double TimeMs(Run&& run) {
+    const auto start = Clock::now();
+    run();
+    return Milliseconds(start, Clock::now());
+}
+
+double Median(std::vector<double> values);
+
+// Times of repeated runs.
+struct Timings {
+    std::vector<double> ms;
+
+    void Add(double milliseconds) { ms.push_back(milliseconds); }
+    int Runs() const { return static_cast<int>(ms.size()); }
+    double MedianMs() const { return Median(ms); }
+    double MinMs() const;
+    double MaxMs() const;
+};
+
+}  // namespace bench
