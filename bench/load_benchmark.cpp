@@ -1,7 +1,7 @@
 // Full model load through the link against a direct loadProblem of the same
 // arrays: median times, their ratio and the peak resident memory of each.
 //
-//   bench_load [--columns N] [--rows M] [--per-column K] [--runs R] [--seed S]
+//   bench_load [--columns N] [--rows M] [--per-column K] [--seed S] [--runs R]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,63 +37,96 @@ struct Settings {
     int runs = 7;
 };
 
-// The stand-in host with blocks from plain malloc in small pages, for
-// comparison with the stand-in's own large blocks. Everything else goes to
-// the stand-in.
-class UnfilledBlocks final : public kelvo::IMathProgram {
+// The stand-in host behind a proxy that adds up the time spent inside the
+// host's calls. With plain blocks, its blocks come from malloc in small pages
+// instead of the stand-in's large blocks in huge pages; everything else goes
+// to the stand-in.
+class MeasuredHost final : public kelvo::IMathProgram {
 public:
-    explicit UnfilledBlocks(standin::Program& program) : program(program) {}
+    MeasuredHost(standin::Program& program, bool plainBlocks)
+        : program(program), plainBlocks(plainBlocks) {}
 
     int32_t GetOptionChanges(int32_t* integerCount, int32_t* integerIndices,
                              int32_t* integerValues, int32_t* realCount, int32_t* realIndices,
                              double* realValues) override {
-        return program.GetOptionChanges(integerCount, integerIndices, integerValues, realCount,
-                                        realIndices, realValues);
+        return Timed([&] {
+            return program.GetOptionChanges(integerCount, integerIndices, integerValues,
+                                            realCount, realIndices, realValues);
+        });
     }
-    int32_t PrepareRetrieval(int32_t mode) override { return program.PrepareRetrieval(mode); }
+    int32_t PrepareRetrieval(int32_t mode) override {
+        return Timed([&] { return program.PrepareRetrieval(mode); });
+    }
     int32_t GetColumns(int32_t changedOnly, int32_t count, int32_t* indices, double* lower,
                        double* level, double* upper, double* objective, double* priority,
                        int32_t* lengths, void* reserved, int32_t* flags) override {
-        return program.GetColumns(changedOnly, count, indices, lower, level, upper, objective,
-                                  priority, lengths, reserved, flags);
+        return Timed([&] {
+            return program.GetColumns(changedOnly, count, indices, lower, level, upper,
+                                      objective, priority, lengths, reserved, flags);
+        });
     }
     int32_t GetRows(int32_t changedOnly, int32_t count, int32_t* indices, double* lower,
                     double* level, double* upper, void* reserved1, void* reserved2,
                     int32_t* flags) override {
-        return program.GetRows(changedOnly, count, indices, lower, level, upper, reserved1,
-                               reserved2, flags);
+        return Timed([&] {
+            return program.GetRows(changedOnly, count, indices, lower, level, upper, reserved1,
+                                   reserved2, flags);
+        });
     }
     int32_t GetNonzeros(int32_t changedOnly, int32_t count, int32_t* rowIndices,
                         int32_t* columnIndices, double* values, void* reserved) override {
-        return program.GetNonzeros(changedOnly, count, rowIndices, columnIndices, values,
-                                   reserved);
+        return Timed([&] {
+            return program.GetNonzeros(changedOnly, count, rowIndices, columnIndices, values,
+                                       reserved);
+        });
     }
     void* Allocate(int32_t bytes) override {
-        if (bytes < 0) return nullptr;
-        ++live;
-        return std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+        return Timed([&] { return plainBlocks ? PlainBlock(bytes) : program.Allocate(bytes); });
     }
     int32_t Free(void* block) override {
-        if (block != nullptr) --live;
-        std::free(block);
-        return 0;
+        return Timed([&] {
+            if (!plainBlocks) return program.Free(block);
+            if (block != nullptr) --live;
+            std::free(block);
+            return 0;
+        });
     }
     int32_t GetElapsedTime() override { return program.GetElapsedTime(); }
     kelvo::IModelChanges* GetChanges() override { return program.GetChanges(); }
     kelvo::ISolveCallback* GetCallback() override { return program.GetCallback(); }
 
     standin::Program& program;
-    int live = 0;
+    const bool plainBlocks;
+    int live = 0;              // plain blocks not given back
+    double callMs = 0.0;       // inside the host's calls since it was last set to 0
+
+private:
+    template <class Call>
+    auto Timed(Call call) -> decltype(call()) {
+        const auto start = Clock::now();
+        const auto result = call();
+        callMs += Milliseconds(start, Clock::now());
+        return result;
+    }
+    void* PlainBlock(int32_t bytes) {
+        if (bytes < 0) return nullptr;
+        ++live;
+        return std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
+    }
+};
+
+// One timed load and the part of it spent inside the host's calls.
+struct LoadTime {
+    double milliseconds = 0.0;
+    double hostMilliseconds = 0.0;
 };
 
 // The link's load, timed from LoadModel's call to its return.
 class LinkLoad {
 public:
-    LinkLoad(standin::Program& program, bool unfilled)
-        : program(program), unfilledBlocks(program), record(program.model.Record()),
-          instance(new kelvo::CbcMathProgramInstance(
-              unfilled ? static_cast<kelvo::IMathProgram*>(&unfilledBlocks) : &program,
-              &host)) {
+    LinkLoad(standin::Program& program, bool plainBlocks)
+        : program(program), measuredHost(program, plainBlocks), record(program.model.Record()),
+          instance(new kelvo::CbcMathProgramInstance(&measuredHost, &host)) {
         instance->ApplyDefaults();
     }
     ~LinkLoad() { instance->Release(); }
@@ -101,16 +134,18 @@ public:
     LinkLoad& operator=(const LinkLoad&) = delete;
 
     // One load; false when the link refused it.
-    bool Run(double* milliseconds) {
+    bool Run(LoadTime* time) {
         if (instance->CreateSolver() != 0 || instance->CheckSos(record) != 0) return false;
         instance->stats.numNonzeros = record.numNonzeros;
         void* block = nullptr;
+        measuredHost.callMs = 0.0;
         const auto start = Clock::now();
         const int failed = instance->LoadModel(record, &block);
         const auto end = Clock::now();
+        time->hostMilliseconds = measuredHost.callMs;
         if (block != nullptr) instance->mathProgram->Free(block);
-        *milliseconds = Milliseconds(start, end);
-        if (failed == 0 && program.liveBlocks.empty() && unfilledBlocks.live == 0) return true;
+        time->milliseconds = Milliseconds(start, end);
+        if (failed == 0 && program.liveBlocks.empty() && measuredHost.live == 0) return true;
         std::fprintf(stderr, "bench_load: the link refused the load:");
         for (const auto& message : host.messages) std::fprintf(stderr, " %s", message.text.c_str());
         std::fprintf(stderr, "\n");
@@ -119,7 +154,7 @@ public:
 
     standin::Host host;
     standin::Program& program;
-    UnfilledBlocks unfilledBlocks;
+    MeasuredHost measuredHost;
     kelvo::ModelRecord record;
     kelvo::CbcMathProgramInstance* instance;
 };
@@ -172,28 +207,6 @@ struct SenseForm {
     }
 };
 
-// What the host itself spends inside a load: the block and the three
-// retrievals into it, at the block's offsets.
-double HostDelivery(standin::Program& program, const kelvo::ModelRecord& record) {
-    const int64_t n = record.numColumns, m = record.numRows, z = record.numNonzeros;
-    const auto start = Clock::now();
-    char* base = static_cast<char*>(
-        program.Allocate(static_cast<int32_t>(44 * n + 29 * m + 16 * z + 4)));
-    program.PrepareRetrieval(2);
-    int32_t scratch = 0;
-    auto d = [&](int64_t offset) { return reinterpret_cast<double*>(base + offset); };
-    auto i = [&](int64_t offset) { return reinterpret_cast<int32_t*>(base + offset); };
-    program.GetColumns(0, record.numColumns, &scratch, d(0), d(16 * n), d(8 * n), d(24 * n),
-                       nullptr, i(32 * n + 24 * m + 16 * z), nullptr, i(36 * n + 24 * m + 16 * z));
-    program.GetRows(0, record.numRows, &scratch, d(32 * n), d(32 * n + 16 * m),
-                    d(32 * n + 8 * m), nullptr, nullptr, i(44 * n + 24 * m + 16 * z + 4));
-    program.GetNonzeros(0, record.numNonzeros, i(32 * n + 24 * m + 8 * z),
-                        i(32 * n + 24 * m + 12 * z), d(32 * n + 24 * m), nullptr);
-    const auto end = Clock::now();
-    program.Free(base);
-    return Milliseconds(start, end);
-}
-
 // Resident set figures of this process in kB, from /proc/self/status.
 int64_t StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -217,7 +230,7 @@ bool ResetPeak() {
 // same memory state, and the peaks of different loads never mix.
 struct Sample {
     bool ok = false;
-    double milliseconds = 0.0;
+    LoadTime time;
     int64_t baselineKb = 0;  // resident when the load starts
     int64_t peakKb = 0;      // highest resident during the load
     bool peakReset = false;  // the peak was restarted at the load's start
@@ -239,7 +252,7 @@ Sample InChild(Load load) {
         Sample sample;
         sample.baselineKb = StatusKb("VmRSS");
         sample.peakReset = ResetPeak();
-        sample.ok = load(&sample.milliseconds);
+        sample.ok = load(&sample.time);
         sample.peakKb = std::max(StatusKb("VmHWM"), sample.baselineKb);
         const ssize_t written = write(channel[1], &sample, sizeof sample);
         _exit(written == static_cast<ssize_t>(sizeof sample) ? 0 : 1);
@@ -262,10 +275,22 @@ struct Series {
         samples.push_back(sample);
         return sample.ok;
     }
+    // The median of one figure of the runs.
+    template <class Figure>
+    double MedianOf(Figure figure) const {
+        std::vector<double> values;
+        for (const Sample& sample : samples) values.push_back(figure(sample.time));
+        return bench::Median(values);
+    }
     double MedianMs() const {
-        std::vector<double> times;
-        for (const Sample& sample : samples) times.push_back(sample.milliseconds);
-        return bench::Median(times);
+        return MedianOf([](const LoadTime& t) { return t.milliseconds; });
+    }
+    double HostMedianMs() const {
+        return MedianOf([](const LoadTime& t) { return t.hostMilliseconds; });
+    }
+    // Without the host's calls, run by run.
+    double OwnMedianMs() const {
+        return MedianOf([](const LoadTime& t) { return t.milliseconds - t.hostMilliseconds; });
     }
     // The run with the largest increase over its start.
     const Sample& Peak() const {
@@ -302,51 +327,52 @@ int main(int argc, char** argv) {
     program.poisonBlocks = false;  // the fill pattern is a test aid, not a host's cost
     const standin::HostModel& model = program.model;
     LinkLoad link(program, false);
-    LinkLoad unfilledLink(program, true);
+    LinkLoad plainLink(program, true);
     const SenseForm senseForm(model);
     std::printf("bench_load: %d columns, %d rows, %d non-zeros (seed %" PRIu64 "), %d runs\n",
                 model.NumColumns(), model.NumRows(), model.NumNonzeros(), settings.size.seed,
                 settings.runs);
     std::printf("host block: %" PRId64 " bytes\n\n", BlockBytes(link.record));
 
-    auto linkLoad = [&](double* ms) { return link.Run(ms); };
-    auto unfilledLoad = [&](double* ms) { return unfilledLink.Run(ms); };
-    auto directLoad = [&](double* ms) { *ms = DirectLoad(model); return true; };
-    auto senseLoad = [&](double* ms) { *ms = senseForm.Load(model); return true; };
-    auto delivery = [&](double* ms) { *ms = HostDelivery(program, link.record); return true; };
+    auto linkLoad = [&](LoadTime* time) { return link.Run(time); };
+    auto unfilledLoad = [&](LoadTime* time) { return plainLink.Run(time); };
+    auto directLoad = [&](LoadTime* time) { time->milliseconds = DirectLoad(model); return true; };
+    auto senseLoad = [&](LoadTime* time) {
+        time->milliseconds = senseForm.Load(model);
+        return true;
+    };
 
     // Alternating, the order of link and direct turning each round.
-    Series linkRuns, directRuns, senseRuns, deliveryRuns, unfilledRuns;
+    Series linkRuns, directRuns, senseRuns, unfilledRuns;
     for (int r = 0; r < settings.runs; ++r) {
         const bool linkFirst = r % 2 == 0;
         if (!linkFirst && !directRuns.Add(InChild(directLoad))) return 1;
         if (!linkRuns.Add(InChild(linkLoad))) return 1;
         if (linkFirst && !directRuns.Add(InChild(directLoad))) return 1;
-        if (!senseRuns.Add(InChild(senseLoad)) || !deliveryRuns.Add(InChild(delivery)) ||
-            !unfilledRuns.Add(InChild(unfilledLoad)))
+        if (!senseRuns.Add(InChild(senseLoad)) || !unfilledRuns.Add(InChild(unfilledLoad)))
             return 1;
     }
 
     const double linkMedian = linkRuns.MedianMs();
     const double directMedian = directRuns.MedianMs();
-    const double deliveryMedian = deliveryRuns.MedianMs();
     const double unfilledMedian = unfilledRuns.MedianMs();
     const double ratio = linkMedian / directMedian;
     std::printf("median of %d runs, each in a fresh child process     ms\n", settings.runs);
     std::printf("  link LoadModel                                %8.2f\n", linkMedian);
+    std::printf("    of which inside the host's calls            %8.2f   Allocate and the three "
+                "retrievals\n",
+                linkRuns.HostMedianMs());
     std::printf("  direct loadProblem (row bounds)               %8.2f\n", directMedian);
     std::printf("  direct loadProblem (row senses)               %8.2f   for reference\n",
                 senseRuns.MedianMs());
-    std::printf("  host delivery alone                           %8.2f   Allocate and the three "
-                "retrievals\n",
-                deliveryMedian);
     std::printf("  link LoadModel, host blocks from plain malloc %8.2f   small pages\n\n",
                 unfilledMedian);
     std::printf("ratio link/direct:                   %8.3f   target <= %.1f: %s\n", ratio,
                 kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
     std::printf("ratio with plain malloc blocks:      %8.3f\n", unfilledMedian / directMedian);
-    std::printf("ratio without host delivery:         %8.3f   (link - host delivery) / direct\n\n",
-                (linkMedian - deliveryMedian) / directMedian);
+    std::printf("ratio without the host's calls:      %8.3f   (link - host's calls) / direct, "
+                "run by run\n\n",
+                linkRuns.OwnMedianMs() / directMedian);
 
     std::printf("peak resident memory, one load per process             MB\n");
     auto show = [](const char* name, const Sample& peak) {
