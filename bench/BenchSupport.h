@@ -2,9 +2,14 @@
 // bench_update with its size options, and the timing helpers.
 #pragma once
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "StandInHost.h"
@@ -56,5 +61,36 @@ struct Timings {
     double MinMs() const;
     double MaxMs() const;
 };
+
+// Runs work(result) in a child process forked from this one, so that it
+// starts from this process's memory state and leaves it as it was, and hands
+// back what the work wrote into result. False when the child broke down
+// before handing it back.
+template <class Result, class Work>
+bool InChild(Work work, Result* result) {
+    static_assert(std::is_trivially_copyable_v<Result>, "the result crosses a pipe as bytes");
+    int channel[2];
+    if (pipe(channel) != 0) return false;
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+        close(channel[0]);
+        close(channel[1]);
+        return false;
+    }
+    if (child == 0) {
+        close(channel[0]);
+        work(result);
+        const ssize_t written = write(channel[1], result, sizeof *result);
+        _exit(written == static_cast<ssize_t>(sizeof *result) ? 0 : 1);
+    }
+    close(channel[1]);
+    const bool handed = read(channel[0], result, sizeof *result) ==
+                        static_cast<ssize_t>(sizeof *result);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return handed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace bench

@@ -2,9 +2,6 @@
 // arrays: median times, their ratio and the peak resident memory of each.
 //
 //   bench_load [--columns N] [--rows M] [--per-column K] [--seed S] [--runs R]
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -237,35 +234,17 @@ struct Sample {
 };
 
 template <class Load>
-Sample InChild(Load load) {
-    int channel[2];
-    if (pipe(channel) != 0) return Sample();
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(channel[0]);
-        close(channel[1]);
-        return Sample();
-    }
-    if (child == 0) {
-        close(channel[0]);
-        Sample sample;
-        sample.baselineKb = StatusKb("VmRSS");
-        sample.peakReset = ResetPeak();
-        sample.ok = load(&sample.time);
-        sample.peakKb = std::max(StatusKb("VmHWM"), sample.baselineKb);
-        const ssize_t written = write(channel[1], &sample, sizeof sample);
-        _exit(written == static_cast<ssize_t>(sizeof sample) ? 0 : 1);
-    }
-    close(channel[1]);
+Sample LoadInChild(Load load) {
     Sample sample;
-    if (read(channel[0], &sample, sizeof sample) != static_cast<ssize_t>(sizeof sample))
-        sample = Sample();
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) sample.ok = false;
-    return sample;
+    const bool handed = bench::InChild(
+        [&](Sample* child) {
+            child->baselineKb = StatusKb("VmRSS");
+            child->peakReset = ResetPeak();
+            child->ok = load(&child->time);
+            child->peakKb = std::max(StatusKb("VmHWM"), child->baselineKb);
+        },
+        &sample);
+    return handed ? sample : Sample();
 }
 
 struct Series {
@@ -346,10 +325,11 @@ int main(int argc, char** argv) {
     Series linkRuns, directRuns, senseRuns, unfilledRuns;
     for (int r = 0; r < settings.runs; ++r) {
         const bool linkFirst = r % 2 == 0;
-        if (!linkFirst && !directRuns.Add(InChild(directLoad))) return 1;
-        if (!linkRuns.Add(InChild(linkLoad))) return 1;
-        if (linkFirst && !directRuns.Add(InChild(directLoad))) return 1;
-        if (!senseRuns.Add(InChild(senseLoad)) || !unfilledRuns.Add(InChild(unfilledLoad)))
+        if (!linkFirst && !directRuns.Add(LoadInChild(directLoad))) return 1;
+        if (!linkRuns.Add(LoadInChild(linkLoad))) return 1;
+        if (linkFirst && !directRuns.Add(LoadInChild(directLoad))) return 1;
+        if (!senseRuns.Add(LoadInChild(senseLoad)) ||
+            !unfilledRuns.Add(LoadInChild(unfilledLoad)))
             return 1;
     }
 
