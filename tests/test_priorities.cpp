@@ -2,15 +2,26 @@
 // CBC model that the driver runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <new>
 #include <vector>
 
 #include "LinkSession.h"
+
+namespace {
+std::atomic<bool> failNextAllocation{false};
+}
 
 namespace {
 
 using standin::Bare;
 using standin::HostModel;
 using standin::kInf;
+
+const double kInfinity = std::numeric_limits<double>::infinity();
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Priorities of the integer columns of the model the driver was given.
 std::vector<int> driverPriorities;
@@ -73,7 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing passed: CBC keeps its own priority for every column.
         PriorityCase{"NoPositivePriority", {0, -1}, {true, true}, false, {1000, 1000}},
         // A relaxed model holds no integer columns and reads no priorities.
-        PriorityCase{"RelaxedModel", {1, 2}, {true, true}, true, {}}),
+        PriorityCase{"RelaxedModel", {1, 2}, {true, true}, true, {}},
+        // Host values at the ends of the doubles stay in 1 to 1000.
+        PriorityCase{"InfinityIsTheLargest", {1, kInfinity, 2}, {true, true, true}, false,
+                     {1, 1000, 1}},
+        PriorityCase{"OnlyInfinity", {kInfinity, kInfinity}, {true, true}, false, {1000, 1000}},
+        PriorityCase{"NaNCountsAsNone", {kNaN, 2, 3}, {true, true, true}, false,
+                     {1000, 1, 1000}},
+        PriorityCase{"NearTheLargestDouble", {1, 1e308, 1.7e308}, {true, true, true}, false,
+                     {1, 588, 1000}},
+        PriorityCase{"TinyAndHuge", {1e-300, 1e300}, {true, true}, false, {1, 1000}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrioritiesRetrieval, ShortAnswerFailsTheRequest) {
@@ -90,4 +110,34 @@ TEST(PrioritiesRetrieval, ShortAnswerFailsTheRequest) {
     EXPECT_TRUE(bare.program.liveBlocks.empty());
 }
 
+TEST(PrioritiesMemory, BadAllocFailsTheRequestWithTheMemoryText) {
+    const PriorityCase c{"", {1, 2}, {true, true}, false, {}};
+    Bare bare(Model(c));
+    bare.instance->runDriver = &RecordPriorities;
+    // The link's next allocation, after the retrieval, fails.
+    bare.program.afterPriorities = [] { failNextAllocation = true; };
+    bare.program.integerChanges = {{-5, 1}};
+    driverPriorities = {-1};
+    const standin::SolveOutcome out = bare.Solve(1);
+    EXPECT_FALSE(failNextAllocation) << "the link allocated nothing after the retrieval";
+    standin::ExpectFailedRequest(out);
+    EXPECT_TRUE(bare.host.Received(
+        "CBC error: Not enough memory for setting branching priorities\n"
+        "Required amount of memory: 32 bytes\n"));
+    EXPECT_EQ(driverPriorities, std::vector<int>{-1}) << "no run";
+    EXPECT_TRUE(bare.program.liveBlocks.empty());
+}
+
 }  // namespace
+
+// The next operator new throws once armed. Kept out of line: the pairing of
+// malloc and free is the replacement's own.
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    if (failNextAllocation.exchange(false)) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void operator delete(void* memory) noexcept { std::free(memory); }
+__attribute__((noinline)) void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}

@@ -91,6 +91,7 @@ int32_t Program::GetColumns(int32_t changedOnly, int32_t count, int32_t* indices
         Put(lengths, k, model.columnStarts[c + 1] - model.columnStarts[c]);
         Put(flags, k, model.columnFlags[c]);
     }
+    if (priority != nullptr && afterPriorities) afterPriorities();
     return delivered;
 }
 

@@ -191,6 +191,7 @@ public:
     bool shortRows = false;
     bool shortNonzeros = false;
     bool shortPriorities = false; // a retrieval of priorities delivers one column fewer
+    std::function<void()> afterPriorities;  // called as a retrieval of priorities returns
     int32_t failAllocation = -1;  // the allocation with this 0-based number answers null
     bool failNextAllocation = false;
     bool poisonBlocks = true;     // fill fresh blocks with 0xA5 (off for benchmarks)
