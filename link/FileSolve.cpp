@@ -170,13 +170,12 @@ int CbcMathProgramInstance::SolveFile(const ModelRecord& model, const SolveRecor
 int CbcMathProgramInstance::ReadModelFile(const ModelFileName& fileName) {
     if (CreateSolver() != 0) return 1;
     const char* reason = fileName.lp ? "Reading LP file failed" : "Reading MPS file failed";
-    if (!fileName.usable) {
-        ReportError(reason);
-        return 1;
-    }
-    const int errors =
-        fileName.lp ? solver->readLp(fileName.text, 1e-8) : ReadMps(*solver, fileName.text);
+    const int errors = !fileName.usable ? 1
+                       : fileName.lp    ? solver->readLp(fileName.text, 1e-8)
+                                        : ReadMps(*solver, fileName.text);
     if (errors != 0) {
+        // The solver may hold part of the file: no model is kept.
+        DropMasterSolver();
         ReportError(reason);
         return 1;
     }

@@ -134,10 +134,14 @@ void CbcMathProgramInstance::DeleteCbcModel() {
     statusHandler = nullptr;
 }
 
-void CbcMathProgramInstance::DeleteCbcObjects() {
-    DeleteCbcModel();
+void CbcMathProgramInstance::DropMasterSolver() {
     delete solver;
     solver = nullptr;
+}
+
+void CbcMathProgramInstance::DeleteCbcObjects() {
+    DeleteCbcModel();
+    DropMasterSolver();
 }
 
 void CbcMathProgramInstance::Reset() {

@@ -218,6 +218,7 @@ private:
     void DeleteCbcObjects();
     int BuildCbcModel();
     void FreeHostBlock(void*& block);
+    void DropMasterSolver();
     void DeleteCbcModel();
     void EnsureArgv(size_t entries);
 };

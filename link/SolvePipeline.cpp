@@ -64,7 +64,8 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
                                        int update) {
     const bool fullReload =
         model.useModelChanges != 0 && (model.changeFlags & kChangeFullReload) != 0;
-    if (update == 0 || fullReload) {
+    const bool newSolver = update == 0 || fullReload;
+    if (newSolver) {
         if (CreateSolver() != 0) return 1;
     }
     InitSolveStatistics(model, solveRecord);
@@ -73,23 +74,29 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
         ReportError("No model loaded for update");
         return 1;
     }
-    if (CheckSos(model) != 0) return 1;
-    if (BuildCbcModel() != 0) return 1;
+    // A new master solver that a failure leaves without the model is dropped:
+    // a later update then finds no model instead of an empty solver.
+    auto failBeforeLoad = [&]() {
+        if (newSolver) DropMasterSolver();
+        return 1;
+    };
+    if (CheckSos(model) != 0) return failBeforeLoad();
+    if (BuildCbcModel() != 0) return failBeforeLoad();
 
     void* hostBlock = nullptr;
     bool fullLoad = false;
     int failed = 0;
     if (update == 0) {
-        failed = LoadModel(model, &hostBlock);
+        if (LoadModel(model, &hostBlock) != 0) return failBeforeLoad();
         fullLoad = true;
     } else if (model.useModelChanges == 0) {
         failed = LoadChanges();
     } else {
         if (fullReload) {
-            failed = LoadModel(model, &hostBlock);
+            if (LoadModel(model, &hostBlock) != 0) return failBeforeLoad();
             fullLoad = true;
         }
-        if (failed == 0 && model.skipChanges == 0) failed = UpdateModel(model);
+        if (model.skipChanges == 0) failed = UpdateModel(model);
     }
     if (failed != 0 || BuildCbcModel() != 0) {
         FreeHostBlock(hostBlock);
