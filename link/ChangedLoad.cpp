@@ -75,6 +75,11 @@ int CbcMathProgramInstance::LoadChanges() {
         FreeHostBlock(block);
         return 1;
     };
+    auto refuse = [&](const ValueFault& fault, int32_t index) {
+        RefuseValue(fault, index);
+        FreeHostBlock(block);
+        return 1;
+    };
 
     const int32_t columnCount = solver->getNumCols();
     const int32_t rowCount = solver->getNumRows();
@@ -85,6 +90,16 @@ int CbcMathProgramInstance::LoadChanges() {
                                 b.objective, nullptr, nullptr, nullptr, b.columnFlags) != n ||
         !AllBelow(b.columns, n, columnCount))
         return fail(kColumnsFailed);
+    auto bounds = [&](int32_t k) {
+        return ColumnBounds(b.columnLower[k], b.columnUpper[k],
+                            (b.columnFlags[k] & kColumnInteger) != 0);
+    };
+    // Values COIN-OR cannot take fail the request before any column is changed.
+    for (int32_t k = 0; k < n; ++k) {
+        ValueFault fault = CheckObjective(b.objective[k]);
+        if (!fault) fault = CheckColumn(bounds(k));
+        if (fault) return refuse(fault, b.columns[k]);
+    }
     for (int32_t k = 0; k < n; ++k) {
         const int32_t j = b.columns[k];
         const int32_t flags = b.columnFlags[k];
@@ -93,9 +108,8 @@ int CbcMathProgramInstance::LoadChanges() {
         } else if ((flags & kColumnInteger) && stats.modelKind == kModelInteger) {
             solver->setInteger(j);
         }
-        const double limit = (flags & kColumnInteger) ? kIntegerInfinity : kHostInfinity;
-        solver->setColBounds(j, SolverLower(b.columnLower[k], limit),
-                             SolverUpper(b.columnUpper[k], limit));
+        const Bounds column = bounds(k);
+        solver->setColBounds(j, column.lower, column.upper);
         solver->setObjCoeff(j, b.objective[k]);
     }
 
@@ -104,7 +118,12 @@ int CbcMathProgramInstance::LoadChanges() {
         !AllBelow(b.rows, m, rowCount))
         return fail(kRowsFailed);
     for (int32_t k = 0; k < m; ++k) {
-        solver->setRowBounds(b.rows[k], SolverLower(b.rowLower[k]), SolverUpper(b.rowUpper[k]));
+        if (const ValueFault fault = CheckRow(RowBounds(b.rowLower[k], b.rowUpper[k])))
+            return refuse(fault, b.rows[k]);
+    }
+    for (int32_t k = 0; k < m; ++k) {
+        const Bounds row = RowBounds(b.rowLower[k], b.rowUpper[k]);
+        solver->setRowBounds(b.rows[k], row.lower, row.upper);
     }
 
     if (mathProgram->GetNonzeros(1, z, b.valueRows, b.valueColumns, b.values, nullptr) != z ||

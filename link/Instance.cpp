@@ -114,6 +114,12 @@ int CbcMathProgramInstance::ReportMemoryFailure(const char* what, int64_t bytes)
     return 1;
 }
 
+int CbcMathProgramInstance::RefuseValue(const ValueFault& fault, int32_t index) {
+    FormatFault(fault, index, messageBuffer, sizeof messageBuffer);
+    ReportError(messageBuffer);
+    return 1;
+}
+
 void CbcMathProgramInstance::WriteObjectivePair(double* objectivePair) const {
     objectivePair[0] = stats.objectiveValue;
     const double bound = stats.bestBound;

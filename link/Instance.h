@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../interfaces/SolverInterfaces.h"
+#include "HostValues.h"
 #include "OptionCatalogue.h"
 
 class CbcModel;
@@ -51,17 +52,6 @@ constexpr int32_t kModelInteger = 1;
 constexpr int32_t kModelRelaxed = 2;
 
 constexpr int32_t kNoLimit = 2147483647;
-constexpr double kInfinity = 1e30;
-constexpr double kHostInfinity = 1e20;
-constexpr double kIntegerInfinity = 2147483647.0;  // threshold of integer columns
-
-// A host bound at or beyond the threshold is infinite on the solver's side.
-inline double SolverUpper(double value, double limit = kHostInfinity) {
-    return value >= limit ? kInfinity : value;
-}
-inline double SolverLower(double value, double limit = kHostInfinity) {
-    return value <= -limit ? -kInfinity : value;
-}
 constexpr int kMessageBufferSize = 256;
 constexpr int kArgvSlots = 69;  // "CBC", 66 items, "-solve", "-quit"
 constexpr int kFileNameBytes = 1024;  // a model file's narrow name, with its terminator
@@ -111,6 +101,8 @@ public:
     void ReportError(const char* reason);
     // "Not enough memory for <what>" with the size, through ReportError; answers 1.
     int ReportMemoryFailure(const char* what, int64_t bytes);
+    // The refusal of a host value that COIN-OR cannot take; answers 1.
+    int RefuseValue(const ValueFault& fault, int32_t index);
     // The objective value and the bound with the objective constant.
     void WriteObjectivePair(double* objectivePair) const;
     // The memory notice at severity 3; answers the host's reply.
@@ -155,7 +147,7 @@ public:
     int RunSolve(const ItemList& items);
     uint64_t MemoryInUse() const;
     void SuspendLimits();
-    void RestoreLimits();
+    int RestoreLimits();
 
     // Solve from a model file.
     int SolveFile(const ModelRecord& model, const SolveRecord& solveRecord,

@@ -160,9 +160,22 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
     }
 
     for (int32_t j = 0; j < n; ++j) {
-        const double limit = (b.columnFlags[j] & kColumnInteger) ? kIntegerInfinity : kHostInfinity;
-        b.columnUpper[j] = SolverUpper(b.columnUpper[j], limit);
-        b.columnLower[j] = SolverLower(b.columnLower[j], limit);
+        const Bounds bounds = ColumnBounds(b.columnLower[j], b.columnUpper[j],
+                                           (b.columnFlags[j] & kColumnInteger) != 0);
+        b.columnLower[j] = bounds.lower;
+        b.columnUpper[j] = bounds.upper;
+        ValueFault fault = CheckObjective(b.objective[j]);
+        if (!fault) fault = CheckColumn(bounds);
+        if (fault) {
+            FreeHostBlock(block);
+            return RefuseValue(fault, j);
+        }
+    }
+    for (int32_t i = 0; i < m; ++i) {
+        if (const ValueFault fault = CheckRow(RowBounds(b.rowRange[i], b.rowRhs[i]))) {
+            FreeHostBlock(block);
+            return RefuseValue(fault, i);
+        }
     }
 
     for (int32_t i = 0; i < m; ++i) {
@@ -174,17 +187,10 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
             b.rowFlags[i] = BoundStatus(b.rowFlags[i] & kRowBasic, b.rowLevel[i],
                                         SolverLower(lower), SolverUpper(upper));
         }
-        if (upper >= kHostInfinity && lower <= -kHostInfinity) {
-            b.rowSenses[i] = 'L'; b.rowRhs[i] = kInfinity; b.rowRange[i] = -kInfinity;
-        } else if (upper >= kHostInfinity) {
-            b.rowSenses[i] = 'G'; b.rowRhs[i] = lower; b.rowRange[i] = 0.0;
-        } else if (lower <= -kHostInfinity) {
-            b.rowSenses[i] = 'L'; b.rowRhs[i] = upper; b.rowRange[i] = 0.0;
-        } else if (lower >= upper) {
-            b.rowSenses[i] = 'E'; b.rowRhs[i] = upper; b.rowRange[i] = 0.0;
-        } else {
-            b.rowSenses[i] = 'R'; b.rowRhs[i] = upper; b.rowRange[i] = upper - lower;
-        }
+        const RowSense row = HostRowSense(lower, upper);
+        b.rowSenses[i] = row.sense;
+        b.rowRhs[i] = row.rhs;
+        b.rowRange[i] = row.range;
     }
 
     b.columnStarts[0] = 0;

@@ -160,9 +160,12 @@ int CbcMathProgramInstance::AddRows() {
         answer = modelChanges->GetAddedRows(kBatch, batch.indices, batch.lower, batch.upper,
                                             batch.flags);
         const int32_t count = Readable(answer, kBatch);
-        for (int32_t k = 0; k < count; ++k)
-            solver->addRow(empty, SolverLower(batch.lower[k]),
-                           SolverUpper(batch.upper[k]));
+        const int base = solver->getNumRows();
+        for (int32_t k = 0; k < count; ++k) {
+            const Bounds row = RowBounds(batch.lower[k], batch.upper[k]);
+            if (const ValueFault fault = CheckRow(row)) return RefuseValue(fault, base + k);
+            solver->addRow(empty, row.lower, row.upper);
+        }
     } while (answer == kBatch);
     return 0;
 }
@@ -188,8 +191,16 @@ int CbcMathProgramInstance::UpdateRows() {
                 solver->setRowLower(i, -kInfinity);
                 continue;
             }
-            if (f & kRowUpperChanged) solver->setRowUpper(i, SolverUpper(batch.upper[k]));
-            if (f & kRowLowerChanged) solver->setRowLower(i, SolverLower(batch.lower[k]));
+            if (!(f & (kRowUpperChanged | kRowLowerChanged))) continue;
+            // The flagged bounds replace the solver's; the pair then takes the
+            // full load's row rule.
+            double lower = solver->getRowLower()[i];
+            double upper = solver->getRowUpper()[i];
+            if (f & kRowUpperChanged) upper = batch.upper[k];
+            if (f & kRowLowerChanged) lower = batch.lower[k];
+            const Bounds row = RowBounds(lower, upper);
+            if (const ValueFault fault = CheckRow(row)) return RefuseValue(fault, i);
+            solver->setRowBounds(i, row.lower, row.upper);
         }
     } while (answer == kBatch);
     return 0;
@@ -208,9 +219,9 @@ int CbcMathProgramInstance::AddColumns() {
         const int base = solver->getNumCols();
         for (int32_t k = 0; k < count; ++k) {
             const bool integer = (batch.flags[k] & kColumnInteger) != 0;
-            const double limit = integer ? kIntegerInfinity : kHostInfinity;
-            solver->addCol(empty, SolverLower(batch.lower[k], limit),
-                           SolverUpper(batch.upper[k], limit), 0.0);
+            const Bounds column = ColumnBounds(batch.lower[k], batch.upper[k], integer);
+            if (const ValueFault fault = CheckColumn(column)) return RefuseValue(fault, base + k);
+            solver->addCol(empty, column.lower, column.upper, 0.0);
             if (integer && stats.modelKind == kModelInteger) solver->setInteger(base + k);
         }
     } while (answer == kBatch);
@@ -263,10 +274,23 @@ int CbcMathProgramInstance::UpdateColumns() {
                     return 1;
                 }
             }
-            if (f & kColumnUpperChanged)
-                solver->setColUpper(j, SolverUpper(batch.upper[k]));
-            if (f & kColumnLowerChanged)
-                solver->setColLower(j, SolverLower(batch.lower[k]));
+            // The full load's thresholds: integer ones for a column the entry
+            // makes integer, or that the solver holds as integer.
+            const bool integer = (f & kColumnTypeChanged) ? (f & kColumnInteger) != 0
+                                                          : solver->isInteger(j);
+            const double limit = ColumnLimit(integer);
+            if (f & kColumnUpperChanged) {
+                const double upper = SolverUpper(batch.upper[k], limit);
+                if (const ValueFault fault = CheckColumn({-kInfinity, upper}))
+                    return RefuseValue(fault, j);
+                solver->setColUpper(j, upper);
+            }
+            if (f & kColumnLowerChanged) {
+                const double lower = SolverLower(batch.lower[k], limit);
+                if (const ValueFault fault = CheckColumn({lower, kInfinity}))
+                    return RefuseValue(fault, j);
+                solver->setColLower(j, lower);
+            }
         }
     } while (answer == kBatch);
     return 0;
@@ -286,6 +310,8 @@ int CbcMathProgramInstance::UpdateObjective() {
                 ReportError("Retrieving objective changes failed");
                 return 1;
             }
+            if (const ValueFault fault = CheckObjective(coefficients[k]))
+                return RefuseValue(fault, columns[k]);
             solver->setObjCoeff(columns[k], coefficients[k]);
         }
     } while (answer == kBatch);
@@ -333,6 +359,9 @@ int CbcMathProgramInstance::UpdateObjectiveRow(const ModelRecord& model) {
             ReportError("Retrieving columns failed");
             return 1;
         }
+        // Nothing is set when one coefficient cannot be taken.
+        for (int32_t j = 0; j < columns; ++j)
+            if (const ValueFault fault = CheckObjective(objective[j])) return RefuseValue(fault, j);
         // Tiny coefficients are set as 0, so the solver ends with the host's objective.
         for (int32_t j = 0; j < columns; ++j)
             solver->setObjCoeff(j, std::fabs(objective[j]) <= kTinyCoefficient ? 0.0 : objective[j]);

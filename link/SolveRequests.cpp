@@ -35,7 +35,7 @@ void CbcMathProgramInstance::Solve(int32_t requestKind, int32_t optionsChanged,
         failed = SolveModel(*model, *solveRecord, 1);
         break;
     case 11:
-        RestoreLimits();
+        failed = RestoreLimits();
         break;
     case 5: case 8:
         break;
@@ -73,22 +73,28 @@ void CbcMathProgramInstance::SuspendLimits() {
     limitsSuspended = true;
 }
 
-void CbcMathProgramInstance::RestoreLimits() {
+int CbcMathProgramInstance::RestoreLimits() {
     iterationLimit = savedIterationLimit;
     timeLimit = savedTimeLimit;
     limitsSuspended = false;
     intOptionValues[option::kMps] = savedMpsOption;
-    if (solver == nullptr) return;
+    if (solver == nullptr) return 0;
     // Never past the columns that the master solver holds.
     const int32_t columns = std::min(stats.numColumns, solver->getNumCols());
     for (int32_t c = 0; c < columns; ++c) {
         int32_t info[2] = {0, 0};
         modelChanges->GetColumnInfo(c, info);
-        if (info[0] & kColumnInteger) solver->setInteger(c);
+        const bool integer = (info[0] & kColumnInteger) != 0;
+        if (integer) solver->setInteger(c);
         double lower = 0.0, upper = 0.0;
         modelChanges->GetColumnBounds(c, &lower, &upper);
-        solver->setColBounds(c, SolverLower(lower), SolverUpper(upper));
+        // The full load's rule; a bound COIN-OR cannot take fails the request,
+        // the columns before it restored.
+        const Bounds bounds = ColumnBounds(lower, upper, integer);
+        if (const ValueFault fault = CheckColumn(bounds)) return RefuseValue(fault, c);
+        solver->setColBounds(c, bounds.lower, bounds.upper);
     }
+    return 0;
 }
 
 }  // namespace kelvo

@@ -776,7 +776,14 @@ TEST(ChangedColumnTypes, TypeFlagWithoutMarkFailsAfterTheEarlierEntries) {
 }
 
 // Which bound reaches the solver for a delivered bound.
-enum class Target { ChangedColumn, AddedColumn, AddedIntegerColumn, ChangedRow, AddedRow };
+enum class Target {
+    ChangedColumn,            // integer
+    ChangedContinuousColumn,  // made continuous in the solver first
+    AddedColumn,
+    AddedIntegerColumn,
+    ChangedRow,
+    AddedRow
+};
 
 struct BoundCase {
     const char* name;
@@ -801,6 +808,8 @@ TEST_P(DeliveredBounds, BecomeSolverBounds) {
     const OsiClpSolverInterface& m = rig.Master();
     switch (c.target) {
     case Target::ChangedColumn:
+    case Target::ChangedContinuousColumn:
+        if (c.target == Target::ChangedContinuousColumn) rig.Master().setContinuous(0);
         q.changedColumns = {{0, lower, upper, c.upper ? kColUpper : kColLower}};
         record.changedColumnCount = 1;
         apply();
@@ -830,19 +839,28 @@ TEST_P(DeliveredBounds, BecomeSolverBounds) {
     ExpectSolverBound(actual, c.expected);
 }
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
 INSTANTIATE_TEST_SUITE_P(
     Thresholds, DeliveredBounds,
     ::testing::Values(
         BoundCase{"ChangedColumnUpperAt1e20", Target::ChangedColumn, true, 1e20, kInf},
-        BoundCase{"ChangedColumnUpperBelow1e20", Target::ChangedColumn, true, 9.9e19, 9.9e19},
-        BoundCase{"ChangedIntegerColumnUpperAtIntLimitStays", Target::ChangedColumn, true,
-                  kIntLimit, kIntLimit},
         BoundCase{"ChangedColumnLowerAtMinus1e20", Target::ChangedColumn, false, -1e20, -kInf},
-        BoundCase{"ChangedColumnLowerAtMinusIntLimitStays", Target::ChangedColumn, false,
-                  -kIntLimit, -kIntLimit},
-        BoundCase{"ChangedColumnUpperNaN", Target::ChangedColumn, true, kNaN, kNaN},
+        // A changed integer column takes the integer thresholds, as in the full load.
+        BoundCase{"ChangedIntegerColumnUpperAtIntLimit", Target::ChangedColumn, true, kIntLimit,
+                  kInf},
+        BoundCase{"ChangedIntegerColumnUpperBelowIntLimit", Target::ChangedColumn, true,
+                  kIntLimit - 1, kIntLimit - 1},
+        BoundCase{"ChangedIntegerColumnUpperBetweenIntLimitAnd1e20", Target::ChangedColumn, true,
+                  5e9, kInf},
+        BoundCase{"ChangedIntegerColumnLowerAtMinusIntLimit", Target::ChangedColumn, false,
+                  -kIntLimit, -kInf},
+        BoundCase{"ChangedContinuousColumnUpperAt1e20", Target::ChangedContinuousColumn, true,
+                  1e20, kInf},
+        BoundCase{"ChangedContinuousColumnUpperBelow1e20", Target::ChangedContinuousColumn, true,
+                  9.9e19, 9.9e19},
+        BoundCase{"ChangedContinuousColumnUpperAtIntLimitStays", Target::ChangedContinuousColumn,
+                  true, kIntLimit, kIntLimit},
+        BoundCase{"ChangedContinuousColumnLowerAtMinusIntLimitStays",
+                  Target::ChangedContinuousColumn, false, -kIntLimit, -kIntLimit},
         BoundCase{"AddedIntegerUpperAtIntLimit", Target::AddedIntegerColumn, true, kIntLimit,
                   kInf},
         BoundCase{"AddedIntegerUpperBelowIntLimit", Target::AddedIntegerColumn, true,
