@@ -1,10 +1,14 @@
 // The CBC command line of a run and the settings made on the CBC model.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "CoinPragma.hpp"
 #include "CbcModel.hpp"
+#include "ClpSimplex.hpp"
+#include "CoinPackedMatrix.hpp"
+#include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
 
@@ -31,6 +35,29 @@ const char* KeywordText(int index, int32_t value) {
     if (place < 0 || place >= KeywordCount(index)) return nullptr;
     const char* const* words = option.cbcKeywords ? option.cbcKeywords : option.shownKeywords;
     return words[place];
+}
+
+// Clp makes no row arrays for a matrix that keeps no element (it drops those
+// below its small-element value), yet after a run with an objective or
+// right-hand-side scale factor ClpSimplex::deleteRim unscales every row of
+// them. A model with rows and no kept element is therefore run without the
+// scale factors, which do not change its answer.
+bool ScalingBreaksRun(const OsiSolverInterface& run) {
+    if (run.getNumRows() == 0) return false;
+    const auto* clp = dynamic_cast<const OsiClpSolverInterface*>(&run);
+    const double small = clp != nullptr ? clp->getModelPtr()->getSmallElementValue() : 1e-20;
+    const CoinPackedMatrix* matrix = run.getMatrixByCol();
+    const CoinBigIndex* starts = matrix->getVectorStarts();
+    const int* lengths = matrix->getVectorLengths();
+    const double* elements = matrix->getElements();
+    for (int j = 0; j < matrix->getMajorDim(); ++j)
+        for (CoinBigIndex k = starts[j]; k < starts[j] + lengths[j]; ++k)
+            if (std::fabs(elements[k]) >= small) return false;
+    return true;
+}
+
+bool IsScaleFactor(int valueIndex) {
+    return valueIndex == option::kObjectiveScaleFactor || valueIndex == option::kRhsScaleFactor;
 }
 
 }  // namespace
@@ -62,11 +89,13 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
             items.emplace_back(word);
         }
     }
+    const bool noScaling = ScalingBreaksRun(*cbcModel->solver());
     for (int i = 0; i < kDoubleOptionCount; ++i) {
         const OptionDescriptor& option = doubleOptions[i];
         const double value = doubleOptionValues[option.valueIndex];
         if (option.cbcKeyword == nullptr || value == doubleOptionDefault[option.valueIndex])
             continue;
+        if (noScaling && IsScaleFactor(option.valueIndex)) continue;
         items.emplace_back(option.cbcKeyword);
         items.push_back(Format("%g", value));
     }

@@ -52,6 +52,9 @@ constexpr int kPostsolveContinuousVariables = 31;
 constexpr int kPostsolveIntegerVariables = 32;
 constexpr int kPresolve = 33;
 constexpr int kStatusFile = 43;
+// Real options.
+constexpr int kObjectiveScaleFactor = 3;
+constexpr int kRhsScaleFactor = 6;
 }  // namespace option
 
 }  // namespace kelvo
