@@ -75,8 +75,8 @@ void CbcMathProgramInstance::ApplyGeneralDefaults() {
     timeLimit = kNoLimit;
     solutionLimit = -1;
     errorReporting = 0;
-    absoluteGap = 1e-13;
-    relativeGap = 0.0;
+    absoluteGap = kDefaultAbsoluteGap;
+    relativeGap = kDefaultRelativeGap;
     cutoff = NotAvailable();
     algorithmPhase = kPhaseDualSimplex;
 }

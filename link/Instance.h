@@ -52,6 +52,8 @@ constexpr int32_t kModelInteger = 1;
 constexpr int32_t kModelRelaxed = 2;
 
 constexpr int32_t kNoLimit = 2147483647;
+constexpr double kDefaultAbsoluteGap = 1e-13;
+constexpr double kDefaultRelativeGap = 0.0;
 constexpr int kMessageBufferSize = 256;
 constexpr int kArgvSlots = 69;  // "CBC", 66 items, "-solve", "-quit"
 constexpr int kFileNameBytes = 1024;  // a model file's narrow name, with its terminator

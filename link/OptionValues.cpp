@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace kelvo {
 namespace {
@@ -26,9 +27,15 @@ void ApplyIntegerSetting(CbcMathProgramInstance& instance, int32_t index, int32_
 
 void ApplyRealSetting(CbcMathProgramInstance& instance, int32_t index, double value) {
     switch (index) {
-    case -2: instance.relativeGap = value; break;
-    case -3: instance.absoluteGap = value; break;
-    case -4: instance.cutoff = value < -1e30 ? -1e30 : (value > 1e30 ? 1e30 : value); break;
+    // A value that is not a number sets the default: the default gap, no cutoff.
+    case -2: instance.relativeGap = std::isnan(value) ? kDefaultRelativeGap : value; break;
+    case -3: instance.absoluteGap = std::isnan(value) ? kDefaultAbsoluteGap : value; break;
+    case -4:
+        if (std::isnan(value))
+            instance.cutoff = NotAvailable();
+        else
+            instance.cutoff = value < -1e30 ? -1e30 : (value > 1e30 ? 1e30 : value);
+        break;
     default: break;
     }
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <sstream>
 #include <string>
@@ -472,6 +473,8 @@ TEST_F(InstanceTest, ReportErrorWithTheMessageBufferAsReason) {
 using IntPairs = std::vector<std::pair<int32_t, int32_t>>;
 using RealPairs = std::vector<std::pair<int32_t, double>>;
 
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 struct ChangeCase {
     const char* label;
     IntPairs ints;
@@ -515,6 +518,12 @@ const ChangeCase kChangeCases[] = {
     {"cutoff at -1e30", {}, {{-4, -1e30}}, [](Settings& s) { s.cutoff = -1e30; }},
     {"cutoff not available", {}, {{-4, kelvo::NotAvailable()}},
      [](Settings& s) { s.cutoff = kelvo::NotAvailable(); }},
+    // Settings that are not numbers: no cutoff, the default gaps.
+    {"cutoff NaN", {}, {{-4, kNaN}}, [](Settings& s) { s.cutoff = kelvo::NotAvailable(); }},
+    {"cutoff negative NaN", {}, {{-4, -kNaN}},
+     [](Settings& s) { s.cutoff = kelvo::NotAvailable(); }},
+    {"relative gap NaN", {}, {{-2, kNaN}}, [](Settings& s) { s.relativeGap = 0.0; }},
+    {"absolute gap NaN", {}, {{-3, kNaN}}, [](Settings& s) { s.absoluteGap = 1e-13; }},
     {"real -1 skipped", {}, {{-1, 0.5}}, [](Settings&) {}},
     {"real -5 skipped", {}, {{-5, 0.5}}, [](Settings&) {}},
     {"real INT_MIN skipped", {}, {{INT_MIN, 0.5}}, [](Settings&) {}},
