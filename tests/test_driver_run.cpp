@@ -190,18 +190,7 @@ TEST(DriverExceptionsReporting, OneMessageWithErrorReportingOn) {
 // ---------------------------------------------------------------------------
 // The status file.
 
-// A fresh directory under the system's temporary directory, removed afterwards.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-status-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-};
+using standin::TempDir;
 
 // Descriptors of this process that are open on `file`.
 int OpenDescriptorsOn(const fs::path& file) {

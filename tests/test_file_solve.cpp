@@ -31,20 +31,7 @@ using standin::kSampleDir;
 using standin::kUnwritten;
 using standin::Session;
 
-// A directory of its own for one test, removed with everything in it.
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-file-solve-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    std::string operator/(const std::string& name) const { return (path / name).string(); }
-};
+using standin::TempDir;
 
 fs::path Sample(const char* name) { return fs::path(kSampleDir) / name; }
 

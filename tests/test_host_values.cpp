@@ -365,18 +365,7 @@ TEST(RestoredLimits, RefuseABoundCbcCannotTake) {
 
 // ---------------------------------------------------------------- failed loads
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-host-values-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
+using standin::TempDir;
 
 // The static library's process state: project directory and solve counter.
 struct ProjectDirectory {

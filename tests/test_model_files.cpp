@@ -30,18 +30,7 @@ namespace fs = std::filesystem;
 using standin::Bare;
 using standin::HostModel;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kelvo-model-files-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
+using standin::TempDir;
 
 // Every file below a directory, relative to it.
 std::set<std::string> FilesIn(const fs::path& dir) {

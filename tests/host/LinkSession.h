@@ -1,13 +1,19 @@
 // Fixtures the test suites share: the built library loaded once per process,
-// a host session over it, an instance straight from the static library, the
-// check of a failed request, an empty model object to derive from, and small
-// models whose optimum is worked out by hand. Header only: it uses GoogleTest
-// and the link's own headers, which the stand-in host library does not.
+// a temporary directory, a host session over it, an instance straight from
+// the static library, the check of a failed request, an empty model object to
+// derive from, and small models whose optimum is worked out by hand. Header
+// only: it uses GoogleTest and the link's own headers, which the stand-in host
+// library does not.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -32,6 +38,24 @@ inline LinkLibrary& Library() {
     static LinkLibrary library;
     return library;
 }
+
+// A directory of its own for one test, removed with everything in it.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "kelvo-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+        path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return (path / name).string(); }
+};
 
 // A host with the loaded library, one model and one instance.
 struct Session {
