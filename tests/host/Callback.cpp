@@ -20,8 +20,10 @@ int32_t Callback::SetPhase(int32_t phase) {
 
 int32_t Callback::CheckInterrupt() {
     const int32_t check = interruptChecks++;
-    if (interruptAfterChecks >= 0 && check >= interruptAfterChecks) return 1;
-    return interruptAnswer;
+    const int32_t answer =
+        interruptAfterChecks >= 0 && check >= interruptAfterChecks ? 1 : interruptAnswer;
+    if (answer == 1 && onStop) onStop();
+    return answer;
 }
 
 int32_t Callback::ReportSolution(int32_t kind, const int32_t* integers, const double* reals) {
@@ -31,6 +33,7 @@ int32_t Callback::ReportSolution(int32_t kind, const int32_t* integers, const do
     std::copy(reals, reals + kelvo::kSolutionReals, record.reals);
     solutions.push_back(record);
     if (onSolution) onSolution(record);
+    if (solutionAnswer == 1 && onStop) onStop();
     return solutionAnswer;
 }
 

@@ -114,6 +114,8 @@ public:
     int32_t solutionAnswer = 0;          // answer of ReportSolution
     // Called with each solution record once it is recorded, before the answer.
     std::function<void(const Solution&)> onSolution;
+    // Called when the host is about to answer 1 to a check or a record.
+    std::function<void()> onStop;
 };
 
 // IModelChanges: a queue of changes the link can fetch.
