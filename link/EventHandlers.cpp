@@ -28,6 +28,17 @@ int StopSimplex(ClpSimplex* simplex) {
     return kClpGoOn;
 }
 
+// Ends the search that raised the event at CBC's next look. CBC acts on a
+// stop answer only at some of its events, and its root cut loop raises none of
+// those; but the cut loop, the heuristics and the search all end once the
+// time limit has passed, as CBC itself gives up a search whose solver failed
+// (it sets the limit to -COIN_DBL_MAX).
+CbcEventHandler::CbcAction StopSearch(CbcModel& search) {
+    search.sayEventHappened();
+    search.setMaximumSeconds(-COIN_DBL_MAX);
+    return CbcEventHandler::stop;
+}
+
 }  // namespace
 
 int32_t NextReportAfter(int32_t nextReport, int32_t iterations, int32_t interval) {
@@ -68,10 +79,8 @@ int MyEventHandler::event(Event whichEvent) {
     CbcMathProgramInstance& link = *instance;
     SolveStatistics& stats = *link.statistics;
     // A stopped run stays stopped: after a stopped presolved simplex Clp
-    // cleans up on the original model, and the driver may solve again. The
-    // limit has stopped the run once an event has counted up to it.
-    const bool stoppedAtLimit = stats.iterations > 0 && stats.iterations >= link.iterationLimit;
-    if (link.interrupted || stoppedAtLimit) return StopSimplex(model_);
+    // cleans up on the original model, and the driver may solve again.
+    if (link.interrupted || link.stoppedAtIterationLimit) return StopSimplex(model_);
 
     // The dual simplex ends at its own iteration limit (the driver's maxIter)
     // without raising that last iteration's event: the simplex's limit is kept
@@ -94,7 +103,10 @@ int MyEventHandler::event(Event whichEvent) {
             return StopSimplex(model_);
         }
     }
-    if (stats.iterations >= link.iterationLimit) return StopSimplex(model_);
+    if (stats.iterations >= link.iterationLimit) {
+        link.stoppedAtIterationLimit = true;
+        return StopSimplex(model_);
+    }
 
     if ((stats.callbackMask & kCallbackIterationRecords) != 0 &&
         stats.callbackIterationCount != 0 && stats.iterations >= stats.callbackIterationCount) {
@@ -129,12 +141,11 @@ CbcEventHandler* MyEventHandler3::clone() const { return new MyEventHandler3(*th
 CbcEventHandler::CbcAction MyEventHandler3::event(CbcEvent whichEvent) {
     CbcMathProgramInstance& link = *instance;
     SolveStatistics& stats = *link.statistics;
-    // A stop that the host asked for holds: CBC acts on the answer only at
-    // some of its events.
-    if (link.interrupted) return stop;
     // The model whose search raised the event: the driver runs a copy of the
     // instance's model, and the copy's handler points at it.
-    const CbcModel& search = *model_;
+    CbcModel& search = *model_;
+    // A stopped run stays stopped, also in a search that starts afterwards.
+    if (link.interrupted || link.stoppedAtIterationLimit) return StopSearch(search);
     const bool searchEvent = whichEvent == node || whichEvent == solution ||
                              whichEvent == heuristicSolution;
     const bool incumbentEvent = whichEvent == solution || whichEvent == heuristicSolution;
@@ -163,10 +174,13 @@ CbcEventHandler::CbcAction MyEventHandler3::event(CbcEvent whichEvent) {
         link.nextReport = NextReportAfter(link.nextReport, stats.iterations, link.progressInterval);
         if (link.solveCallback->CheckInterrupt() == 1) {
             link.interrupted = true;
-            return stop;
+            return StopSearch(search);
         }
     }
-    if (stats.iterations >= link.iterationLimit) return stop;
+    if (stats.iterations >= link.iterationLimit) {
+        link.stoppedAtIterationLimit = true;
+        return StopSearch(search);
+    }
 
     if (incumbentEvent && (stats.callbackMask & kCallbackIncumbentRecords) != 0) {
         link.lastSolution = search.bestSolution();
@@ -179,7 +193,7 @@ CbcEventHandler::CbcAction MyEventHandler3::event(CbcEvent whichEvent) {
         stats.bestBound = search.getBestPossibleObjValue();
         if (link.SendSolution(kCallbackIncumbentRecords) == 1) {
             link.interrupted = true;
-            return stop;
+            return StopSearch(search);
         }
     }
 
@@ -190,7 +204,7 @@ CbcEventHandler::CbcAction MyEventHandler3::event(CbcEvent whichEvent) {
         stats.bestBound = search.getBestPossibleObjValue();
         if (link.SendSolution(kCallbackIterationRecords) == 1) {
             link.interrupted = true;
-            return stop;
+            return StopSearch(search);
         }
     }
     return noAction;
@@ -199,7 +213,7 @@ CbcEventHandler::CbcAction MyEventHandler3::event(CbcEvent whichEvent) {
 // ---------------------------------------------------------------------------
 
 void CbcMathProgramInstance::InstallEventHandlers() {
-    if (progressInterval <= 0) return;
+    if (!HandlersInstalled()) return;
     if (stats.modelKind == kModelInteger) {
         // The model keeps a clone; the local handler goes when this returns.
         const MyEventHandler3 handler(cbcModel, this);

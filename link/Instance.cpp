@@ -28,6 +28,7 @@ CbcMathProgramInstance::CbcMathProgramInstance(IMathProgram* mathProgram, ISolve
       solver(nullptr),
       messageBuffer(),
       interrupted(false),
+      stoppedAtIterationLimit(false),
       nextReport(0),
       startTime(0),
       progressInterval(0),

@@ -135,6 +135,8 @@ public:
     int BuildArguments(ItemList& items);
     int RunCbc(const ItemList& items);
     void InstallEventHandlers();
+    // A run has handlers only with a positive progress interval.
+    bool HandlersInstalled() const { return progressInterval > 0; }
     int SetPriorities();
     int WriteModelFile();
 
@@ -180,6 +182,7 @@ public:
     OsiClpSolverInterface* solver;
     char messageBuffer[kMessageBufferSize];
     bool interrupted;
+    bool stoppedAtIterationLimit;  // a handler ended the run at the iteration limit
     int32_t nextReport;
     int32_t startTime;
     int32_t progressInterval;

@@ -51,6 +51,7 @@ void CbcMathProgramInstance::InitSolveStatistics(const ModelRecord& model,
     lastSolutionColumns = 0;
     lastColumnMap = nullptr;
     nextReport = progressInterval;
+    stoppedAtIterationLimit = false;
     stats.baselineAvailableMemory = AvailableVirtualMemory();
 }
 

@@ -123,7 +123,6 @@ TEST_P(HostInterrupt, StopsAtTheCheckThatAnswersOne) {
     EXPECT_EQ(out.statistics[1], 7);
     if (integer) {
         EXPECT_TRUE(OneOf(out.statistics[0], {8, 6})) << out.statistics[0];
-        // CBC acts on the stop at its next node, so the root's work is done.
         EXPECT_GE(out.statistics[2], 100 * (c.stopFromCheck + 1));
         EXPECT_LT(out.statistics[2], WholeSearchIterations());
     } else {
@@ -142,6 +141,82 @@ INSTANTIATE_TEST_SUITE_P(
                       InterruptCase{"ContinuousSecondReport", "brandy", 1, 2, 200},
                       InterruptCase{"IntegerFirstReport", "p0201", 0, 0, -1}),
     [](const ::testing::TestParamInfo<InterruptCase>& info) { return info.param.name; });
+
+// A stop ends an integer solve at once, in the root's cut loop as well: after
+// the host's answer it is asked nothing more and gets no record and only the
+// final report, and the run does no more than solve the cut pass under way.
+enum class StopBy { Check, Record };
+
+struct IntegerStopCase {
+    const char* file;
+    StopBy by;
+};
+
+void PrintTo(const IntegerStopCase& c, std::ostream* os) {
+    *os << c.file << (c.by == StopBy::Check ? " check" : " record");
+}
+
+class HostStopInteger : public ::testing::TestWithParam<IntegerStopCase> {};
+
+TEST_P(HostStopInteger, NothingRunsOnAfterTheAnswer) {
+    const IntegerStopCase& c = GetParam();
+    const int32_t interval = 100;
+    Session session(Sample(c.file));
+    session.program.integerChanges = {{kInterval, interval}};
+    Callback& callback = session.program.callback;
+    if (c.by == StopBy::Check) {
+        callback.interruptAfterChecks = 0;
+    } else {
+        const int32_t count = 1;
+        session.instance->SetCallbackMask(1, &count);
+        callback.solutionAnswer = 1;
+    }
+    struct Seen {
+        int answers = 0;
+        int32_t checks = 0;
+        size_t records = 0, reports = 0, phases = 0;
+        int64_t iterations = 0;
+    } at;
+    callback.onStop = [&] {
+        if (at.answers++ > 0) return;
+        at.checks = callback.interruptChecks;
+        at.records = callback.solutions.size();
+        at.reports = callback.progress.size();
+        at.phases = callback.phases.size();
+        at.iterations = c.by == StopBy::Check ? callback.progress.back().integers[1]
+                                              : callback.solutions.back().integers[2];
+    };
+    const standin::SolveOutcome out = session.Solve();
+
+    ASSERT_EQ(at.answers, 1);
+    EXPECT_EQ(out.statistics[1], 7);
+    EXPECT_TRUE(OneOf(out.statistics[0], {8, 6})) << out.statistics[0];
+    EXPECT_EQ(callback.interruptChecks, at.checks);
+    EXPECT_EQ(callback.solutions.size(), at.records);
+    ASSERT_EQ(callback.progress.size(), at.reports + 1);
+    EXPECT_EQ(callback.progress.back().integers[4], 1);
+    // Only the branch-and-bound mark of the result collection may follow.
+    for (size_t k = at.phases; k < callback.phases.size(); ++k)
+        EXPECT_EQ(callback.phases[k], kelvo::kPhaseBranchAndBound);
+    EXPECT_GE(out.statistics[2], at.iterations);
+    EXPECT_LE(out.statistics[2], at.iterations + interval);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, HostStopInteger,
+    ::testing::Values(IntegerStopCase{"p0033", StopBy::Check},
+                      IntegerStopCase{"p0033", StopBy::Record},
+                      IntegerStopCase{"p0201", StopBy::Check},
+                      IntegerStopCase{"p0201", StopBy::Record},
+                      IntegerStopCase{"p0548", StopBy::Check},
+                      IntegerStopCase{"lseu", StopBy::Check},
+                      IntegerStopCase{"lseu", StopBy::Record},
+                      IntegerStopCase{"atm_5_10_1", StopBy::Check},
+                      IntegerStopCase{"atm_5_10_1", StopBy::Record}),
+    [](const ::testing::TestParamInfo<IntegerStopCase>& info) {
+        return std::string(info.param.file) +
+               (info.param.by == StopBy::Check ? "_Check" : "_Record");
+    });
 
 // However the handler stops a continuous run, the driver sees a run stopped
 // on a limit: it picks its result text by the secondary status, from a table
@@ -213,15 +288,40 @@ INSTANTIATE_TEST_SUITE_P(Methods, IterationLimit,
                              return info.param.name;
                          });
 
-TEST(IterationLimitInteger, StopsTheSearchWithLimitStatus) {
-    Session session(Sample("p0201"));
-    session.program.integerChanges = {{kIterLimit, 500}};
+// The limit holds in the root's cut loop as well: the handler stops the run at
+// the first CBC event at or past the limit, and the run ends once the cut pass
+// under way has been solved. Neither step takes more than an interval's worth
+// of iterations on these models.
+struct IntegerLimitCase {
+    const char* file;
+    int32_t limit;
+};
+
+void PrintTo(const IntegerLimitCase& c, std::ostream* os) { *os << c.file << " " << c.limit; }
+
+class IterationLimitInteger : public ::testing::TestWithParam<IntegerLimitCase> {};
+
+TEST_P(IterationLimitInteger, HoldsWithinTheCheckOfTheNextEvent) {
+    const IntegerLimitCase& c = GetParam();
+    const int32_t interval = 100;
+    Session session(Sample(c.file));
+    session.program.integerChanges = {{kInterval, interval}, {kIterLimit, c.limit}};
     const standin::SolveOutcome out = session.Solve();
-    EXPECT_GE(out.statistics[2], 500);
-    EXPECT_LT(out.statistics[2], WholeSearchIterations());
+    EXPECT_GE(out.statistics[2], c.limit);
+    EXPECT_LE(out.statistics[2], c.limit + 2 * interval);
     EXPECT_EQ(out.statistics[1], 2);
     EXPECT_TRUE(OneOf(out.statistics[0], {8, 6})) << out.statistics[0];
+    EXPECT_EQ(session.program.callback.progress.back().integers[1], out.statistics[2]);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, IterationLimitInteger,
+    ::testing::Values(IntegerLimitCase{"p0201", 500}, IntegerLimitCase{"p0201", 1000},
+                      IntegerLimitCase{"p0033", 300}, IntegerLimitCase{"lseu", 500},
+                      IntegerLimitCase{"atm_5_10_1", 500}),
+    [](const ::testing::TestParamInfo<IntegerLimitCase>& info) {
+        return std::string(info.param.file) + "_" + std::to_string(info.param.limit);
+    });
 
 // Without a handler only the driver's own limit acts, and a continuous solve
 // counts no iterations, so the stop is not seen as the limit.
@@ -534,6 +634,7 @@ struct DirectCalls : ::testing::Test {
         link.nextReport = interval;
         link.iterationLimit = kelvo::kNoLimit;
         link.interrupted = false;
+        link.stoppedAtIterationLimit = false;
         link.algorithmPhase = kelvo::kPhaseDualSimplex;
         link.lastSolution = nullptr;
         link.lastColumnMap = nullptr;
@@ -772,9 +873,13 @@ TEST_F(DirectCalls, SearchStopsOnInterruptAndAtTheLimit) {
     SetSearchIterations(100);
     callback.interruptAnswer = 1;
     MyEventHandler3 handler(search.get(), &link);
+    EXPECT_FALSE(search->maximumSecondsReached());
     EXPECT_EQ(handler.event(CbcEventHandler::node), CbcEventHandler::stop);
     EXPECT_TRUE(link.interrupted);
     EXPECT_EQ(callback.interruptChecks, 1);
+    // The search's time limit has passed: CBC's cut loop and heuristics ask
+    // only that.
+    EXPECT_TRUE(search->maximumSecondsReached());
     // CBC acts on the answer only at some events: every later one says stop
     // too, without asking the host again.
     SetSearchIterations(300);
