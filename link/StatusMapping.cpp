@@ -18,6 +18,15 @@ int32_t StopStatus(bool interrupted, bool iterationLimitReached) {
 
 double UnboundedObjective(int32_t sense) { return sense == 1 ? kInfinity : -kInfinity; }
 
+// CBC's own word that it ended the run on a limit: stopped, on nodes, time,
+// solutions or iterations. The driver says "stopped on nodes" also for the LP
+// that it solves before any search when the simplex stopped on a limit.
+bool StoppedOnALimit(const CbcModel& model) {
+    if (model.status() != 1) return false;
+    const int secondary = model.secondaryStatus();
+    return secondary == 3 || secondary == 4 || secondary == 6 || secondary == 8;
+}
+
 }  // namespace
 
 double CbcMathProgramInstance::LpObjectiveValue() {
@@ -37,8 +46,11 @@ int CbcMathProgramInstance::CollectLpResults() {
     OsiSolverInterface* run = cbcModel->solver();
     stats.objectiveValue = run->getObjValue();
     stats.nodes = 0;
+    // Without a handler nothing was counted during the run: the simplex's own count.
+    if (!HandlersInstalled()) stats.iterations = run->getIterationCount();
     const bool iterationLimitReached = stats.iterations >= iterationLimit;
-    const bool stopped = interrupted || iterationLimitReached || cbcModel->isSecondsLimitReached();
+    const bool stopped = interrupted || iterationLimitReached ||
+                         cbcModel->isSecondsLimitReached() || StoppedOnALimit(*cbcModel);
 
     if (stopped) {
         stats.solverStatus = StopStatus(interrupted, iterationLimitReached);
@@ -81,17 +93,22 @@ int CbcMathProgramInstance::CollectMipResults() {
         solveCallback->SetPhase(kPhaseBranchAndBound);
     }
     stats.objectiveValue = stats.fileSolveKind != 0 ? cbcModel->getObjValue() : LpObjectiveValue();
-    stats.iterations = cbcModel->getIterationCount();
     stats.nodes = cbcModel->getNodeCount();
     stats.bestBound = cbcModel->getBestPossibleObjValue();
+    // When no search ran, the only iterations are those of the LP that the
+    // driver solved first, and only its simplex can have met the limit.
+    const bool searched = cbcModel->getIterationCount() > 0 || stats.nodes > 0;
+    stats.iterations =
+        searched ? cbcModel->getIterationCount() : cbcModel->solver()->getIterationCount();
+    const bool iterationLimitReached =
+        stoppedAtIterationLimit || (!searched && stats.iterations >= iterationLimit);
 
-    const bool iterationLimitReached = stats.iterations >= iterationLimit;
     // Every limit is asked, as CBC reports them.
     const bool secondsLimit = cbcModel->isSecondsLimitReached();
     const bool solutionLimit = cbcModel->isSolutionLimitReached();
     const bool nodeLimit = cbcModel->isNodeLimitReached();
-    const bool stopped =
-        interrupted || iterationLimitReached || secondsLimit || solutionLimit || nodeLimit;
+    const bool stopped = interrupted || iterationLimitReached || secondsLimit || solutionLimit ||
+                         nodeLimit || StoppedOnALimit(*cbcModel);
 
     auto solvedWithIncumbent = [&](int32_t modelStatus, int32_t solverStatus) {
         stats.modelStatus = modelStatus;

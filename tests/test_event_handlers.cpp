@@ -323,15 +323,19 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.file) + "_" + std::to_string(info.param.limit);
     });
 
-// Without a handler only the driver's own limit acts, and a continuous solve
-// counts no iterations, so the stop is not seen as the limit.
-TEST(IterationLimitWithoutHandler, ContinuousCountsNothing) {
-    Session session(Sample("brandy"));
-    session.program.integerChanges = {{kInterval, 0}, {kIterLimit, 10}};
-    const standin::SolveOutcome out = session.Solve();
-    EXPECT_EQ(out.statistics[2], 0);
-    EXPECT_EQ(out.statistics[0], 13);
-    EXPECT_EQ(out.statistics[1], 6);
+// Without a handler only the driver's own limit acts; the count is the
+// simplex's own, and the stop is the limit's.
+TEST(IterationLimitWithoutHandler, ContinuousStopIsTheLimitsWithTheSimplexCount) {
+    for (const char* file : {"brandy", "e226"}) {
+        SCOPED_TRACE(file);
+        Session session(Sample(file));
+        session.program.integerChanges = {{kInterval, 0}, {kIterLimit, 30}};
+        const standin::SolveOutcome out = session.Solve();
+        EXPECT_EQ(out.statistics[2], 30);
+        EXPECT_TRUE(OneOf(out.statistics[0], {7, 6})) << out.statistics[0];
+        EXPECT_EQ(out.statistics[1], 2);
+        EXPECT_EQ(session.program.callback.progress.back().integers[1], 30);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -368,8 +372,9 @@ TEST_P(WithoutHandler, NothingDuringTheRun) {
         EXPECT_GT(out.statistics[2], 0);
     } else {
         EXPECT_TRUE(callback.phases.empty());
-        EXPECT_EQ(out.statistics[2], 0);
-        EXPECT_EQ(callback.progress[1].integers[1], 0);
+        // The simplex's own count.
+        EXPECT_GT(out.statistics[2], 0);
+        EXPECT_EQ(callback.progress[1].integers[1], out.statistics[2]);
     }
 }
 

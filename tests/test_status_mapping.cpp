@@ -3,6 +3,7 @@
 // loaded library (infeasible, unbounded, iteration, time and solution limits).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -112,7 +113,7 @@ TEST(SolveLimits, IterationLimitZeroOnAnLp) {
         EXPECT_TRUE(IsNa(out.objective[0]));
     else
         EXPECT_FALSE(IsNa(out.objective[0]));
-    // No event handler counts simplex iterations.
+    // The simplex made none.
     EXPECT_EQ(out.statistics[2], 0);
     EXPECT_EQ(out.statistics[3], 0);
 }
@@ -141,6 +142,57 @@ TEST(SolveLimits, TimeLimitStopsALongMip) {
         EXPECT_TRUE(IsNa(out.objective[0]));
     }
 }
+
+// A run that CBC or Clp ended on a limit is reported as that limit, one that
+// ended on its own by its outcome, with the count that the solver did.
+struct LimitCase {
+    const char* name;
+    const char* file;
+    std::vector<std::pair<int32_t, int32_t>> settings;
+    std::vector<int64_t> modelStatuses;
+    int64_t solverStatus;
+    int64_t iterations;  // -1: more than the limit
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
+
+class IterationLimitOutcomes : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(IterationLimitOutcomes, TheLimitsOrTheOutcome) {
+    const LimitCase& c = GetParam();
+    Session session(HostModel::FromMps(std::string(kSampleDir) + "/" + c.file + ".mps"));
+    session.program.integerChanges = c.settings;
+    const standin::SolveOutcome out = session.Solve();
+    EXPECT_NE(std::find(c.modelStatuses.begin(), c.modelStatuses.end(), out.statistics[0]),
+              c.modelStatuses.end())
+        << out.statistics[0];
+    EXPECT_EQ(out.statistics[1], c.solverStatus);
+    int32_t limit = 0;
+    for (const auto& setting : c.settings)
+        if (setting.first == -2) limit = setting.second;
+    if (c.iterations < 0) {
+        EXPECT_GT(out.statistics[2], limit);
+    } else {
+        EXPECT_EQ(out.statistics[2], c.iterations);
+    }
+    EXPECT_EQ(session.program.callback.progress.back().integers[1], out.statistics[2]);
+    EXPECT_TRUE(session.host.TextsAt(kelvo::kSeverityInfo).size() <= 1u);  // the memory notice
+}
+
+// Settings: -1 progress interval, -2 iteration limit; options 12 Global_cut_control
+// and 15 Heuristics.
+INSTANTIATE_TEST_SUITE_P(
+    Samples, IterationLimitOutcomes,
+    ::testing::Values(
+        // CBC finishes and proves the optimum: the driver's limit held for each LP only.
+        LimitCase{"IntegerFinishedPastTheLimit", "p0033", {{-1, 0}, {-2, 50}}, {1}, 1, -1},
+        LimitCase{"IntegerFinishedPastTheLimitNoCutsNoHeuristics", "p0548",
+                  {{12, 0}, {15, 0}, {-1, 0}, {-2, 2000}}, {1}, 1, -1},
+        // The driver's limit stops the LP it solves before any search.
+        LimitCase{"ContinuousStoppedByTheDriver", "e226", {{-1, 0}, {-2, 30}}, {6, 7}, 2, 30},
+        LimitCase{"IntegerRootLpStoppedByTheDriver", "p0201", {{-1, 0}, {-2, 5}}, {6}, 2, 5},
+        LimitCase{"IntegerRootLpStoppedWithAHandler", "p0201", {{-1, 100}, {-2, 5}}, {6}, 2, 5}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return info.param.name; });
 
 // The limit reaches the CBC model that is run.
 TEST(SolveLimits, TimeLimitIsSetOnTheRunModel) {
@@ -364,6 +416,8 @@ struct MipRow {
     bool kept;       // objective from the levels: 1*1 + 2*1 = 3 over the two host columns
     bool incumbent;  // hasSolution, hasIncumbent, bestInteger = objective
     bool abandonedMessage;
+    bool handlerStopped = false;  // a handler ended the run at the iteration limit
+    int cbcIterations = 0;        // CBC's count: a search ran when positive
 };
 
 void PrintTo(const MipRow& r, std::ostream* os) { *os << r.name; }
@@ -387,9 +441,11 @@ TEST_P(MipCollector, Row) {
     model->setSecondaryStatus(r.secondary);
     if (r.solutionLimit) model->setMaximumSolutions(0);
     if (r.nodeLimit) model->setMaximumNodes(0);
+    model->incrementIterationCount(r.cbcIterations);
     bare.instance->cbcModel = model;
     bare.instance->interrupted = r.interrupted;
     bare.instance->iterationLimit = r.iterationLimit;
+    bare.instance->stoppedAtIterationLimit = r.handlerStopped;
     auto& stats = bare.instance->stats;
     const double start = stats.bestInteger;
 
@@ -428,7 +484,11 @@ INSTANTIATE_TEST_SUITE_P(
         MipRow{"StopSolutionLimit", 0, 0, true, true, false, false, kNone, -1, 8, 3, kNa, true, true, false},
         MipRow{"StopNodeLimitNoIncumbent", 0, -1, false, false, true, false, kNone, -1, 6, 3, kNa, false, false, false},
         MipRow{"StopInterrupted", 0, 0, true, false, false, true, kNone, -1, 8, 7, kNa, true, true, false},
-        MipRow{"StopIterations", 0, 0, true, false, false, false, 0, -1, 8, 2, kNa, true, true, false},
+        MipRow{"StopIterationsByTheHandler", 1, 4, true, false, false, false, 500, -1, 8, 2, kNa, true, true, false, true, 600},
+        MipRow{"StopIterationsOfTheFirstLp", 1, 3, false, false, false, false, 0, -1, 6, 2, kNa, false, false, false},
+        MipRow{"StopOnNodesSaidByCbc", 1, 3, true, false, false, false, kNone, -1, 8, 3, kNa, true, true, false, false, 50},
+        MipRow{"FinishedPastTheIterationLimit", 0, 0, true, false, false, false, 0, -1, 1, 1, kNa, true, true, false, false, 50},
+        MipRow{"StoppedForAnotherReason", 1, 0, true, false, false, false, kNone, -1, 13, 6, kNa, false, false, false, false, 50},
         MipRow{"StopInterruptedBeatsIterations", 1, 4, false, true, true, true, 0, 1, 6, 7, kNa, false, false, false},
         MipRow{"StopIterationsBeatsSeconds", 1, 4, false, false, false, false, 0, 1, 6, 2, kNa, false, false, false},
         MipRow{"LinearRelaxationInfeasible", 0, 1, true, false, false, false, kNone, -1, 4, 1, kNa, false, false, false},
