@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "CoinPragma.hpp"
@@ -27,14 +28,30 @@ std::string Format(const char* format, int32_t value) {
     return text;
 }
 
-// The value text of an integer option, or null when a keyword value lies
-// outside the option's list.
-const char* KeywordText(int index, int32_t value) {
-    const OptionDescriptor& option = integerOptions[index];
+// Where a keyword value stands in its option's list, or -1 outside it.
+int64_t KeywordPlace(int index, int32_t value) {
     const int64_t place = static_cast<int64_t>(value) - integerOptionMin[index];
-    if (place < 0 || place >= KeywordCount(index)) return nullptr;
-    const char* const* words = option.cbcKeywords ? option.cbcKeywords : option.shownKeywords;
-    return words[place];
+    return place >= 0 && place < KeywordCount(index) ? place : -1;
+}
+
+const char* CbcWord(int index, int64_t place) {
+    const OptionDescriptor& option = integerOptions[index];
+    return (option.cbcKeywords ? option.cbcKeywords : option.shownKeywords)[place];
+}
+
+// Words of the catalogue that the installed CBC does not have: its driver
+// would print its choices, keep its own value and tell the host nothing.
+struct MissingWord {
+    const char* keyword;
+    const char* word;
+};
+constexpr MissingWord kMissingWords[] = {{"-crash", "halim_solow"}};
+
+bool CbcLacks(const char* keyword, const char* word) {
+    for (const MissingWord& missing : kMissingWords)
+        if (std::strcmp(missing.keyword, keyword) == 0 && std::strcmp(missing.word, word) == 0)
+            return true;
+    return false;
 }
 
 // Clp makes no row arrays for a matrix that keeps no element (it drops those
@@ -84,10 +101,20 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
         if (!option.isKeyword) {
             items.emplace_back(option.cbcKeyword);
             items.push_back(Format("%d", value));
-        } else if (const char* word = KeywordText(i, value)) {
-            items.emplace_back(option.cbcKeyword);
-            items.emplace_back(word);
+            continue;
         }
+        const int64_t place = KeywordPlace(i, value);
+        if (place < 0) continue;  // outside the option's list: nothing is defined
+        const char* word = CbcWord(i, place);
+        if (CbcLacks(option.cbcKeyword, word)) {
+            std::snprintf(messageBuffer, sizeof messageBuffer,
+                          "This CBC has no value \"%s\" for %s: the option is left at its default.",
+                          option.shownKeywords[place], option.name);
+            host->Message(kSeverityInfo, messageBuffer);
+            continue;
+        }
+        items.emplace_back(option.cbcKeyword);
+        items.emplace_back(word);
     }
     const bool noScaling = ScalingBreaksRun(*cbcModel->solver());
     for (int i = 0; i < kDoubleOptionCount; ++i) {
@@ -116,10 +143,11 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
 
     cbcModel->setPrintFrequency(intOptionValues[option::kMipPrintFrequency]);
     // The driver takes a first item without "-" for a file name, so the limit
-    // commands carry the dash.
+    // commands carry the dash. It refuses a limit below 0, which allows no
+    // iteration, as 0 does.
     if (iterationLimit < kNoLimit) {
         items.emplace_back("-maxIter");
-        items.push_back(Format("%d", iterationLimit));
+        items.push_back(Format("%d", iterationLimit < 0 ? 0 : iterationLimit));
     }
     if (solutionLimit > 0) {
         items.emplace_back("-maxSolutions");

@@ -2,8 +2,12 @@
 // the CBC model and the argument array.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -12,6 +16,7 @@
 
 #include "CoinPragma.hpp"
 #include "CbcModel.hpp"
+#include "CbcSolver.hpp"
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
@@ -101,7 +106,8 @@ const ItemCase kItemCases[] = {
     {"Clique_cuts 3, its default", {Int("Clique_cuts", 3)}, {}, 2048},
     {"Clique_cuts 0", {Int("Clique_cuts", 0)}, {"-cliqueCuts", "off"}, 2048},
     {"Gomory_cuts 5, last CBC keyword", {Int("Gomory_cuts", 5)}, {"-gomoryCuts", "forceLongOn"}, 2048},
-    {"Crash 3", {Int("Crash", 3)}, {"-crash", "halim_solow"}, 2048},
+    {"Crash 2", {Int("Crash", 2)}, {"-crash", "solow_halim"}, 2048},
+    {"Crash 3, which this CBC lacks", {Int("Crash", 3)}, {}, 2048},
     {"Node_selection 2", {Int("Node_selection", 2)}, {"-nodeStrategy", "depth"}, 2048},
     {"Variable_selection 2", {Int("Variable_selection", 2)}, {"-costStrategy", "columnOrder"}, 2048},
     {"MIP_presolve 8", {Int("MIP_presolve", 8)}, {"-preprocess", "forcesos"}, 2048},
@@ -147,6 +153,7 @@ const ItemCase kItemCases[] = {
     {"LP_method -1", {Int("LP_method", -1)}, {}, 0},
     {"iteration limit 1000", {IterationLimit(1000)}, {"-maxIter", "1000"}, 2048},
     {"iteration limit 0", {IterationLimit(0)}, {"-maxIter", "0"}, 2048},
+    {"iteration limit -1, as 0", {IterationLimit(-1)}, {"-maxIter", "0"}, 2048},
     {"iteration limit 2147483646", {IterationLimit(2147483646)}, {"-maxIter", "2147483646"}, 2048},
     {"no iteration limit", {IterationLimit(2147483647)}, {}, 2048},
     {"solution limit 3", {SolutionLimit(3)}, {"-maxSolutions", "3"}, 2048},
@@ -347,6 +354,165 @@ TEST(CommandLine, LongestItemListFitsTheArgumentArray) {
     rig.instance->ApplyDefaults();
     EXPECT_EQ(rig.Build(), Items{});
     EXPECT_EQ(rig.instance->argv, grown);
+}
+
+// ---------------------------------------------------------------- the installed driver
+
+// What the installed driver printed while it read one command word and its
+// value, run in process on a one-column model. The driver refuses a word
+// outside the choices, a number outside the range, a text that is no number
+// and an unknown command word only by saying so; the value then stays as it
+// was.
+std::string DriverOutput(const std::string& keyword, const std::string& value) {
+    OsiClpSolverInterface solver;
+    solver.messageHandler()->setLogLevel(0);
+    const int starts[] = {0, 1};
+    const int rows[] = {0};
+    const double elements[] = {1.0}, lower[] = {0.0}, upper[] = {1.0}, cost[] = {1.0};
+    const double rowLower[] = {0.0}, rowUpper[] = {1.0};
+    solver.loadProblem(1, 1, starts, rows, elements, lower, upper, cost, rowLower, rowUpper);
+    solver.setInteger(0);
+    CbcModel model(solver);
+    CbcSolverUsefulData data;
+    CbcMain0(model, data);
+    data.noPrinting_ = false;  // the refusals are printed only then
+
+    std::cout.flush();
+    std::fflush(stdout);
+    std::FILE* capture = std::tmpfile();
+    const int saved = dup(STDOUT_FILENO);
+    dup2(fileno(capture), STDOUT_FILENO);
+    const char* argv[] = {"CBC", keyword.c_str(), value.c_str(), "-quit"};
+    CbcMain1(4, argv, model, nullptr, data);
+    std::cout.flush();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+
+    std::string text;
+    std::rewind(capture);
+    for (int c = std::fgetc(capture); c != EOF; c = std::fgetc(capture))
+        text.push_back(static_cast<char>(c));
+    std::fclose(capture);
+    return text;
+}
+
+// The driver's refusal in its output, or the empty text.
+std::string Refusal(const std::string& output) {
+    for (const char* marker :
+         {"Possible options for", "was provided for", "is illegal for", "No match for"}) {
+        const size_t at = output.find(marker);
+        if (at == std::string::npos) continue;
+        const size_t begin = output.rfind('\n', at);
+        const size_t end = output.find('\n', at);
+        return output.substr(begin == std::string::npos ? 0 : begin + 1,
+                             end == std::string::npos ? std::string::npos : end - begin - 1);
+    }
+    return "";
+}
+
+TEST(InstalledDriver, RefusalsAreSeen) {
+    const std::pair<const char*, const char*> refused[] = {
+        {"-crash", "halim_solow"},       // no such word
+        {"-cutDepth", "-5"},             // below the range
+        {"-integerTolerance", "5"},      // above the range
+        {"-cutDepth", "abc"},            // no number
+        {"-noSuchCommand", "1"},
+    };
+    for (const auto& item : refused) {
+        SCOPED_TRACE(std::string(item.first) + " " + item.second);
+        EXPECT_NE(Refusal(DriverOutput(item.first, item.second)), "");
+    }
+    const std::string taken = DriverOutput("-crash", "solow_halim");
+    EXPECT_EQ(Refusal(taken), "");
+    EXPECT_NE(taken.find("changed from"), std::string::npos) << taken;
+}
+
+// One option value as the link sends it.
+struct SentValue {
+    std::string what;
+    bool isDefault;
+    Items items;
+    std::vector<std::string> notices;  // severity 3
+};
+
+template <class Set>
+SentValue Send(const std::string& what, bool isDefault, Set set) {
+    Rig rig;
+    set(*rig.instance);
+    Items items = rig.Build();
+    return SentValue{what, isDefault, items, rig.host.TextsAt(kelvo::kSeverityInfo)};
+}
+
+// Every keyword value and the minimum and maximum of every numeric option.
+std::vector<SentValue> EveryValueSent() {
+    std::vector<SentValue> sent;
+    for (int i = 0; i < kelvo::kIntegerOptionCount; ++i) {
+        const kelvo::OptionDescriptor& option = kelvo::integerOptions[i];
+        if (option.cbcKeyword == nullptr) continue;
+        std::vector<int32_t> values = {kelvo::integerOptionMin[i], kelvo::integerOptionMax[i]};
+        if (option.isKeyword) {
+            values.clear();
+            for (int32_t v = kelvo::integerOptionMin[i]; v <= kelvo::integerOptionMax[i]; ++v)
+                values.push_back(v);
+        }
+        for (int32_t v : values)
+            sent.push_back(Send(std::string(option.name) + " " + std::to_string(v),
+                                v == kelvo::integerOptionDefault[i],
+                                [=](CbcMathProgramInstance& in) { in.intOptionValues[i] = v; }));
+    }
+    for (int i = 0; i < kelvo::kDoubleOptionCount; ++i) {
+        const kelvo::OptionDescriptor& option = kelvo::doubleOptions[i];
+        for (double v : {kelvo::doubleOptionMin[i], kelvo::doubleOptionMax[i]})
+            sent.push_back(Send(std::string(option.name) + " " + std::to_string(v),
+                                v == kelvo::doubleOptionDefault[i],
+                                [=](CbcMathProgramInstance& in) { in.doubleOptionValues[i] = v; }));
+    }
+    // The limits, from the least to the greatest that sends an item.
+    for (int32_t v : {std::numeric_limits<int32_t>::min(), 0, kelvo::kNoLimit - 1})
+        sent.push_back(Send("iteration limit " + std::to_string(v), false,
+                            [=](CbcMathProgramInstance& in) { in.iterationLimit = v; }));
+    for (int32_t v : {1, std::numeric_limits<int32_t>::max()})
+        sent.push_back(Send("solution limit " + std::to_string(v), false,
+                            [=](CbcMathProgramInstance& in) { in.solutionLimit = v; }));
+    return sent;
+}
+
+// A value that sends no item is the default, or one that this CBC lacks and
+// that the host is told of.
+TEST(InstalledDriver, TakesEveryItemTheLinkSends) {
+    int fed = 0, lacking = 0;
+    for (const SentValue& sent : EveryValueSent()) {
+        SCOPED_TRACE(sent.what);
+        if (sent.items.empty()) {
+            if (!sent.isDefault) {
+                ++lacking;
+                EXPECT_EQ(sent.notices.size(), 1u);
+            }
+            continue;
+        }
+        EXPECT_TRUE(sent.notices.empty());
+        ASSERT_EQ(sent.items.size(), 2u);
+        ++fed;
+        EXPECT_EQ(Refusal(DriverOutput(sent.items[0], sent.items[1])), "")
+            << sent.items[0] << " " << sent.items[1];
+    }
+    EXPECT_GT(fed, 100);
+    EXPECT_EQ(lacking, 1);  // Crash 3
+}
+
+TEST(InstalledDriver, CrashModeThisCbcLacksIsToldOncePerRun) {
+    Rig rig;
+    Int("Crash", 3)(*rig.instance);
+    EXPECT_EQ(rig.Build(), Items{});
+    const std::vector<std::string> expected = {
+        "This CBC has no value \"Modified Solow-Halim\" for Crash: the option is left at its "
+        "default."};
+    EXPECT_EQ(rig.host.TextsAt(kelvo::kSeverityInfo), expected);
+    EXPECT_EQ(rig.host.messages.size(), 1u);
+    rig.host.Clear();
+    rig.Build();
+    EXPECT_EQ(rig.host.TextsAt(kelvo::kSeverityInfo), expected);
 }
 
 }  // namespace
