@@ -47,7 +47,6 @@ CbcMathProgramInstance::CbcMathProgramInstance(IMathProgram* mathProgram, ISolve
       argvSlots(0),
       algorithmPhase(kPhaseDualSimplex),
       limitsSuspended(false),
-      // A restore before any suspension puts back "no limit" and no model file.
       savedIterationLimit(kNoLimit),
       savedTimeLimit(kNoLimit),
       savedMpsOption(0),

@@ -74,6 +74,9 @@ void CbcMathProgramInstance::SuspendLimits() {
 }
 
 int CbcMathProgramInstance::RestoreLimits() {
+    // Without a suspension there is nothing to restore: the host's own
+    // settings stand.
+    if (!limitsSuspended) return 0;
     iterationLimit = savedIterationLimit;
     timeLimit = savedTimeLimit;
     limitsSuspended = false;

@@ -354,10 +354,12 @@ TEST(UpdateRefusalsChangedOnly, LeaveTheSolverUntouched) {
     EXPECT_EQ(master.getObjCoefficients()[1], 3.0);
 }
 
-// Kind 11 sets the host's bounds: one that CBC cannot take fails the request.
+// Kind 11, ending a suspension, sets the host's bounds: one that CBC cannot
+// take fails the request.
 TEST(RestoredLimits, RefuseABoundCbcCannotTake) {
     Bare bare(Covering(true));
     ASSERT_EQ(bare.Solve(1).statistics[0], 1);
+    ASSERT_EQ(bare.Solve(10).statistics[0], 1);  // the suspension that kind 11 ends
     bare.program.model.columnLower[1] = kNaN;
     bare.program.integerChanges = {{-5, 1}};
     ExpectRefused(bare, bare.Solve(11), "Lower bound of column 1 out of range (nan)");

@@ -332,10 +332,32 @@ TEST(SuspendedLimits, KindElevenWithoutAModelOnlyRestores) {
     EXPECT_TRUE(bare.program.changes.columnInfoCalls.empty());
 }
 
+// Without a suspension to end, kind 11 changes nothing: the host's own limits
+// and model-file option stand, and no column is taken from the host.
+TEST(SuspendedLimits, KindElevenBeforeAnyKindTenChangesNothing) {
+    Bare bare(SmallMip());
+    auto* instance = bare.instance;
+    ExpectSolvedMip(bare.Solve(1));
+    bare.program.integerChanges = {{-2, 500}, {-3, 60}, {kMps, 1}};
+    bare.Solve(11);
+    EXPECT_EQ(instance->iterationLimit, 500);
+    EXPECT_EQ(instance->timeLimit, 60);
+    EXPECT_EQ(instance->intOptionValues[kMps], 1);
+    EXPECT_FALSE(instance->limitsSuspended);
+    EXPECT_TRUE(bare.program.changes.columnInfoCalls.empty());
+    // A completed suspension leaves nothing for a later kind 11 either.
+    bare.Solve(10);
+    bare.Solve(11);
+    instance->iterationLimit = 7;
+    bare.Solve(11);
+    EXPECT_EQ(instance->iterationLimit, 7);
+}
+
 // Kind 11 takes integer marks and bounds of every column from the host.
 TEST(SuspendedLimits, KindElevenTakesColumnsFromTheHost) {
     Bare bare(SmallLpMin());
     ASSERT_EQ(bare.Solve(1).statistics[0], 1);
+    ASSERT_EQ(bare.Solve(10).statistics[0], 1);
     HostModel& host = bare.program.model;
     host.columnFlags[1] |= kelvo::kColumnInteger;
     host.columnLower[0] = -1e25;

@@ -1034,8 +1034,13 @@ TEST_F(LayoutProof, IntegerSolveCallsTheHostByPosition) {
     EXPECT_NEAR(columns[0], 0.75, 1e-7);
     EXPECT_TRUE(log.empty()) << "levels of an integer solve need no host block";
 
-    // Kind 11 walks the columns: info, then bounds, column by column; the
-    // statistics are those of the solve.
+    // Kind 11 ends the suspension of a kind 10 (here one with no changes to
+    // apply): it walks the columns, info, then bounds, column by column; the
+    // statistics are those of the last solve.
+    WriteInt(record.data(), 128, 1);  // changes come from the change object
+    WriteInt(record.data(), 172, 0);  // no full reload
+    WriteInt(record.data(), 208, 1);  // no changes to apply
+    ASSERT_EQ(SolveKind(instance, 10, 0, record.data(), solveRecord.data()).statistics[0], 1);
     log.clear();
     const Outcome restored = SolveKind(instance, 11, 0);
     EXPECT_EQ(log, (CallLog{{kProgram, 25},
