@@ -47,6 +47,7 @@ void CbcMathProgramInstance::InitSolveStatistics(const ModelRecord& model,
     stats.hasSolution = false;
     stats.hasIncumbent = false;
     stats.solved = false;
+    stats.noIntegerColumns = false;
     lastSolution = nullptr;
     lastSolutionColumns = 0;
     lastColumnMap = nullptr;
@@ -106,7 +107,6 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
     if (fullLoad) PrepareCbcModel(hostBlock);
 
     if (stats.modelKind == kModelInteger && fullLoad && SetPriorities() != 0) return 1;
-    stats.noIntegerColumns = false;
     if (stats.modelKind == kModelInteger && cbcModel->numberIntegers() == 0) {
         stats.modelKind = kModelRelaxed;
         stats.noIntegerColumns = true;

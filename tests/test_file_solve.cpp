@@ -409,8 +409,8 @@ TEST(FileSolveKind, KeptUntilReset) {
     }
 }
 
-// The file's model decides the kind (never 2); the host model's sizes, the
-// callback count and the mark of a model without integer columns stay.
+// The file's model decides the kind (never 2); the host model's sizes and the
+// callback count stay, the mark of a model without integer columns does not.
 TEST(FileSolveState, KindSenseAndKeptFields) {
     TempDir dir;
     WriteText(dir / "max.lp", kMaximisationLp);
@@ -440,15 +440,26 @@ TEST(FileSolveState, KindSenseAndKeptFields) {
         const int32_t count = 7;
         bare.instance->SetCallbackMask(5, &count);
 
+        standin::Callback& callback = bare.program.callback;
+        callback.progress.clear();
+        callback.phases.clear();
         const std::u16string name = Wide(c.name);
         const FileOutcome out = SolveFromFile(bare.instance, name);
         EXPECT_EQ(out.statistics[0], 1);
+        // The final report and the phases are those of the file's own model: a
+        // finished branch and bound only for an integer one.
+        const bool integer = c.kind == kelvo::kModelInteger;
+        ASSERT_FALSE(callback.progress.empty());
+        EXPECT_EQ(callback.progress.back().integers[0], integer ? 4 : 1);
+        EXPECT_EQ(std::count(callback.phases.begin(), callback.phases.end(),
+                             kelvo::kPhaseBranchAndBound) > 0,
+                  integer);
         const kelvo::SolveStatistics& stats = bare.instance->Stats();
         EXPECT_EQ(stats.modelKind, c.kind);
         EXPECT_EQ(stats.fileSolveKind, c.fileKind);
         EXPECT_EQ(stats.objectiveSense, c.sense);
         EXPECT_TRUE(stats.solved);
-        EXPECT_TRUE(stats.noIntegerColumns);
+        EXPECT_FALSE(stats.noIntegerColumns);
         EXPECT_EQ(stats.numColumns, 2);
         EXPECT_EQ(stats.numRows, 2);
         EXPECT_EQ(stats.callbackMask, 0);
