@@ -1,6 +1,11 @@
 #include "BenchSupport.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <random>
 #include <utility>
 
@@ -88,5 +93,75 @@ double Median(std::vector<double> values) {
 double Timings::MinMs() const { return ms.empty() ? 0.0 : *std::min_element(ms.begin(), ms.end()); }
 
 double Timings::MaxMs() const { return ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()); }
+
+std::string ModelPath(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const std::string sample = std::string(kSampleDirectory) + "/" + name;
+    return sample.size() > 4 && sample.compare(sample.size() - 4, 4, ".mps") == 0
+               ? sample
+               : sample + ".mps";
+}
+
+bool ParseModelArguments(int argc, char** argv, int defaultRuns,
+                         const std::vector<std::string>& defaultModels, ModelArguments* arguments) {
+    *arguments = ModelArguments{defaultRuns, "", {}};
+    for (int k = 1; k < argc; ++k) {
+        const std::string argument = argv[k];
+        if (argument == "--runs" && k + 1 < argc) {
+            arguments->runs = std::atoi(argv[++k]);
+        } else if (argument == "--log" && k + 1 < argc) {
+            arguments->logPath = argv[++k];
+        } else if (!argument.empty() && argument[0] == '-') {
+            std::fprintf(stderr, "usage: %s [--runs R] [--log FILE] [MODEL...]\n", argv[0]);
+            return false;
+        } else {
+            arguments->models.push_back(argument);
+        }
+    }
+    if (arguments->runs <= 0) arguments->runs = 1;
+    if (arguments->models.empty()) arguments->models = defaultModels;
+    return true;
+}
+
+bool OpenLink(const char* program, standin::Host& host, OpenedLink* link) {
+    try {
+        link->library.reset(new standin::LinkLibrary());
+        link->info = link->library->GetSolverInfo(&host);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", program, error.what());
+        return false;
+    }
+    std::string handshakeText;
+    if (link->info == nullptr || !standin::Handshake(link->info, &handshakeText)) {
+        std::fprintf(stderr, "%s: handshake failed: %s\n", program, handshakeText.c_str());
+        return false;
+    }
+    return true;
+}
+
+Output::Output(const std::string& logPath) {
+    std::fflush(stdout);
+    results = fdopen(dup(STDOUT_FILENO), "w");
+    log = open(logPath.empty() ? "/dev/null" : logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+               0644);
+    saved = dup(STDOUT_FILENO);
+}
+
+Output::~Output() {
+    if (log >= 0) close(log);
+    if (saved >= 0) close(saved);
+    if (results) std::fclose(results);
+}
+
+void Output::Quiet() {
+    std::fflush(stdout);
+    dup2(log, STDOUT_FILENO);
+}
+
+void Output::Loud() {
+    std::cout.flush();
+    std::fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+}
 
 }  // namespace bench

@@ -1,5 +1,7 @@
 // What the benchmarks share: the generated model of bench_load and
-// bench_update with its size options, and the timing helpers.
+// bench_update with its size options, the timing helpers, and for the
+// benchmarks that solve sample models their command line, the opening of the
+// link and the split of CBC's log from the results.
 #pragma once
 
 #include <sys/wait.h>
@@ -8,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -92,5 +95,53 @@ bool InChild(Work work, Result* result) {
     waitpid(child, &status, 0);
     return handed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// The sample models of Debian's CoinUtils.
+constexpr const char* kSampleDirectory = "/usr/share/coin/Data/Sample";
+
+// A path as given, or the sample of that name, with ".mps" added when missing.
+std::string ModelPath(const std::string& name);
+
+// The command line of the benchmarks that solve models:
+// [--runs R] [--log FILE] [MODEL...].
+struct ModelArguments {
+    int runs = 0;
+    std::string logPath;
+    std::vector<std::string> models;
+};
+
+// The runs and models given, else the defaults; false, with the usage
+// printed, for an option it does not know.
+bool ParseModelArguments(int argc, char** argv, int defaultRuns,
+                         const std::vector<std::string>& defaultModels, ModelArguments* arguments);
+
+// The built library, opened as a host opens it, with a passed handshake.
+struct OpenedLink {
+    std::unique_ptr<standin::LinkLibrary> library;
+    kelvo::ISolverInfo* info = nullptr;
+};
+
+// False, with the reason printed under the program's name, when it fails.
+bool OpenLink(const char* program, standin::Host& host, OpenedLink* link);
+
+// CBC logs to standard output; during the runs it goes to the log file or
+// /dev/null, while the results go to the original standard output.
+class Output {
+public:
+    explicit Output(const std::string& logPath);
+    ~Output();
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    bool Ready() const { return results != nullptr && log >= 0 && saved >= 0; }
+    void Quiet();
+    void Loud();
+
+    std::FILE* results = nullptr;
+
+private:
+    int log = -1;
+    int saved = -1;
+};
 
 }  // namespace bench

@@ -5,17 +5,10 @@
 //
 //   bench_solve [--runs R] [--log FILE] [MODEL...]
 // A MODEL is a path or the name of a sample under /usr/share/coin/Data/Sample.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <iostream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +24,9 @@ namespace {
 
 constexpr double kRatioTarget = 1.03;
 constexpr double kLongSolveSeconds = 1.0;
-const char* const kSampleDirectory = "/usr/share/coin/Data/Sample";
 // Solve in about a second or more with the driver's defaults, well under 30 s.
-const char* const kDefaultModels[] = {"p0201", "atm_5_10_1", "lseu", "p0033",
-                                      "p0548", "brandy",     "e226", "finnis"};
+const std::vector<std::string> kDefaultModels = {"p0201", "atm_5_10_1", "lseu", "p0033",
+                                                "p0548", "brandy",     "e226", "finnis"};
 
 using bench::Clock;
 using bench::Median;
@@ -42,43 +34,6 @@ using bench::Median;
 double Seconds(Clock::time_point from, Clock::time_point to) {
     return bench::Milliseconds(from, to) / 1000.0;
 }
-
-// CBC logs to standard output; during the runs it goes to the log file or
-// /dev/null, while the results go to the original standard output.
-class Output {
-public:
-    explicit Output(const std::string& logPath) {
-        std::fflush(stdout);
-        results = fdopen(dup(STDOUT_FILENO), "w");
-        log = open(logPath.empty() ? "/dev/null" : logPath.c_str(),
-                   O_WRONLY | O_CREAT | O_APPEND, 0644);
-        saved = dup(STDOUT_FILENO);
-    }
-    ~Output() {
-        if (log >= 0) close(log);
-        if (saved >= 0) close(saved);
-        if (results) std::fclose(results);
-    }
-    Output(const Output&) = delete;
-    Output& operator=(const Output&) = delete;
-
-    bool Ready() const { return results != nullptr && log >= 0 && saved >= 0; }
-    void Quiet() {
-        std::fflush(stdout);
-        dup2(log, STDOUT_FILENO);
-    }
-    void Loud() {
-        std::cout.flush();
-        std::fflush(stdout);
-        dup2(saved, STDOUT_FILENO);
-    }
-
-    std::FILE* results = nullptr;
-
-private:
-    int log = -1;
-    int saved = -1;
-};
 
 // What the link hands the driver: the argument vector and the model settings
 // made before the run, taken from a run of the link's own code.
@@ -200,37 +155,14 @@ Result SolveDirectly(const OsiClpSolverInterface& read, const DriverSetup& setup
     return result;
 }
 
-std::string ModelPath(const std::string& name) {
-    if (name.find('/') != std::string::npos) return name;
-    const std::string sample = std::string(kSampleDirectory) + "/" + name;
-    return sample.size() > 4 && sample.compare(sample.size() - 4, 4, ".mps") == 0
-               ? sample
-               : sample + ".mps";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    int runs = 7;
-    std::string logPath;
-    std::vector<std::string> models;
-    for (int k = 1; k < argc; ++k) {
-        const std::string argument = argv[k];
-        if (argument == "--runs" && k + 1 < argc) {
-            runs = std::atoi(argv[++k]);
-        } else if (argument == "--log" && k + 1 < argc) {
-            logPath = argv[++k];
-        } else if (!argument.empty() && argument[0] == '-') {
-            std::fprintf(stderr, "usage: %s [--runs R] [--log FILE] [MODEL...]\n", argv[0]);
-            return 2;
-        } else {
-            models.push_back(argument);
-        }
-    }
-    if (runs <= 0) runs = 1;
-    if (models.empty()) models.assign(std::begin(kDefaultModels), std::end(kDefaultModels));
+    bench::ModelArguments arguments;
+    if (!bench::ParseModelArguments(argc, argv, 7, kDefaultModels, &arguments)) return 2;
+    const int runs = arguments.runs;
 
-    Output output(logPath);
+    bench::Output output(arguments.logPath);
     if (!output.Ready()) {
         std::perror("bench_solve: output");
         return 1;
@@ -254,28 +186,17 @@ int main(int argc, char** argv) {
                  captured.allowableFractionGap, captured.cutoff, captured.objectiveSense);
 
     standin::Host host;
-    std::unique_ptr<standin::LinkLibrary> library;
-    kelvo::ISolverInfo* info = nullptr;
-    try {
-        library.reset(new standin::LinkLibrary());
-        info = library->GetSolverInfo(&host);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench_solve: %s\n", error.what());
-        return 1;
-    }
-    std::string handshakeText;
-    if (info == nullptr || !standin::Handshake(info, &handshakeText)) {
-        std::fprintf(stderr, "bench_solve: handshake failed: %s\n", handshakeText.c_str());
-        return 1;
-    }
+    bench::OpenedLink link;
+    if (!bench::OpenLink("bench_solve", host, &link)) return 1;
+    kelvo::ISolverInfo* info = link.info;
     std::fprintf(out, "%d runs of each, alternating; wall seconds, medians\n\n", runs);
     std::fprintf(out, "%-12s %8s %8s %7s  %-8s %-11s %-13s %s\n", "model", "link", "direct",
                  "ratio", "target", "nodes", "iterations", "objectives (link/direct)");
     std::fflush(out);
 
     bool allAgree = true;
-    for (const std::string& name : models) {
-        const std::string path = ModelPath(name);
+    for (const std::string& name : arguments.models) {
+        const std::string path = bench::ModelPath(name);
         standin::HostModel hostModel;
         OsiClpSolverInterface read;
         read.messageHandler()->setLogLevel(0);
