@@ -4,6 +4,7 @@
 // restoring of the limits.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,6 +60,11 @@ struct LoadCase {
     int32_t kind;
     bool notice;
 };
+
+// Printed by field: the raw bytes of the case include unset padding.
+void PrintTo(const LoadCase& c, std::ostream* out) {
+    *out << "kind " << c.kind << (c.notice ? ", notice" : ", no notice");
+}
 
 class LoadingKinds : public ::testing::TestWithParam<LoadCase> {};
 
@@ -177,6 +183,11 @@ struct RefusedCase {
     int32_t kind;
     bool errorReporting;
 };
+
+// Printed by field: the raw bytes of the case include unset padding.
+void PrintTo(const RefusedCase& c, std::ostream* out) {
+    *out << "kind " << c.kind << (c.errorReporting ? ", reported" : ", quiet");
+}
 
 class RefusedKinds : public ::testing::TestWithParam<RefusedCase> {};
 
