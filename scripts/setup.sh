@@ -5,6 +5,10 @@ set -euo pipefail
 
 PACKAGES=(coinor-libcbc-dev coinor-libcoinutils-dev pkg-config cmake g++ binutils libgtest-dev libgmock-dev)
 
+# The memcheck run (test.sh --valgrind, whose arguments a sourced script sees)
+# needs valgrind as well.
+if [[ " $* " == *" --valgrind "* ]]; then PACKAGES+=(valgrind); fi
+
 install_missing() {
     local missing=()
     for package in "${PACKAGES[@]}"; do

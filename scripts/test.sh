@@ -4,6 +4,9 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
+# --valgrind: only the end-to-end suites of build/, under memcheck.
+if [ "${1:-}" = "--valgrind" ]; then exec scripts/memcheck.sh build; fi
+
 jobs=$(nproc)
 ctest --test-dir build --output-on-failure -j "$jobs"
 
