@@ -10,12 +10,13 @@ shift $(( $# > 0 ? 1 : 0 ))
 
 readonly failure_code=86
 options=(--error-exitcode=$failure_code --leak-check=full --show-leak-kinds=definite
-         --errors-for-leak-kinds=definite --num-callers=40 -q)
+         --errors-for-leak-kinds=definite --num-callers=40 --keep-debuginfo=yes -q)
 logs="$build/Testing/Temporary"
 rm -f "$logs"/MemoryChecker.*.log
 
 status=0
-ctest --test-dir "$build" -L end_to_end -T memcheck -j "$(nproc)" --output-on-failure "$@" \
+ctest --test-dir "$build" -L end_to_end -T memcheck -j "$(nproc)" --no-tests=error \
+    --output-on-failure "$@" \
     --overwrite MemoryCheckCommand="$(command -v valgrind)" \
     --overwrite MemoryCheckCommandOptions="${options[*]}" \
     --overwrite MemoryCheckSuppressionFile="$PWD/tests/valgrind.supp" || status=$?
