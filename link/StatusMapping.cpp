@@ -27,6 +27,13 @@ bool StoppedOnALimit(const CbcModel& model) {
     return secondary == 3 || secondary == 4 || secondary == 6 || secondary == 8;
 }
 
+// CBC's integer preprocessing, when the time limit cuts it short, declares the
+// model infeasible: such a verdict, given past the limit, is the limit's stop.
+bool InfeasibleByTimeOut(const CbcModel& model) {
+    const bool infeasible = model.secondaryStatus() == 1 || model.isProvenInfeasible();
+    return infeasible && model.getCurrentSeconds() >= model.getMaximumSeconds();
+}
+
 }  // namespace
 
 double CbcMathProgramInstance::LpObjectiveValue() {
@@ -104,7 +111,7 @@ int CbcMathProgramInstance::CollectMipResults() {
         stoppedAtIterationLimit || (!searched && stats.iterations >= iterationLimit);
 
     // Every limit is asked, as CBC reports them.
-    const bool secondsLimit = cbcModel->isSecondsLimitReached();
+    const bool secondsLimit = cbcModel->isSecondsLimitReached() || InfeasibleByTimeOut(*cbcModel);
     const bool solutionLimit = cbcModel->isSolutionLimitReached();
     const bool nodeLimit = cbcModel->isNodeLimitReached();
     const bool stopped = interrupted || iterationLimitReached || secondsLimit || solutionLimit ||

@@ -503,6 +503,46 @@ INSTANTIATE_TEST_SUITE_P(
         MipRow{"NeitherOptimalNorInfeasible", 0, 3, false, false, false, false, kNone, -1, 0, 0, kNa, true, false, false}),
     [](const ::testing::TestParamInfo<MipRow>& info) { return info.param.name; });
 
+// Integer preprocessing that the time limit cuts short claims infeasibility:
+// past the limit on CBC's own clock that claim is the time limit's stop, before
+// it and for any other verdict CBC's outcome stands. A limit of 0 has always
+// passed, a limit of 1e30 never.
+TEST(MipCollectorDetails, InfeasibleVerdictPastTheTimeLimit) {
+    struct Case {
+        const char* name;
+        int status, secondary;
+        double maximumSeconds;
+        int32_t modelStatus, solverStatus;
+    };
+    const Case cases[] = {
+        {"RelaxationInfeasiblePast", 0, 1, 0.0, 6, 3},
+        {"ProvenInfeasiblePast", 0, 0, 0.0, 6, 3},
+        {"RelaxationInfeasibleWithin", 0, 1, 1e30, 4, 1},
+        {"ProvenInfeasibleWithin", 0, 0, 1e30, 4, 1},
+        {"OptimalPast", 0, -1, 0.0, 1, 1},
+        {"UnboundedPast", 0, 7, 0.0, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bare bare;
+        OsiClpSolverInterface solver;
+        Bare::Load(solver);
+        solver.setInteger(0);
+        bare.Start(-1, kelvo::kModelInteger);
+        auto* model = new CbcModel(solver);
+        model->messageHandler()->setLogLevel(0);
+        const double levels[] = {1, 1, 1};
+        if (c.modelStatus == 1) model->setBestSolution(levels, 3, 99.0, false);
+        model->setProblemStatus(c.status);
+        model->setSecondaryStatus(c.secondary);
+        model->setMaximumSeconds(c.maximumSeconds);
+        bare.instance->cbcModel = model;
+        bare.instance->CollectMipResults();
+        EXPECT_EQ(bare.instance->stats.modelStatus, c.modelStatus);
+        EXPECT_EQ(bare.instance->stats.solverStatus, c.solverStatus);
+    }
+}
+
 TEST(MipCollectorDetails, PhaseIsSentOnlyWhenItChanges) {
     Bare bare;
     OsiClpSolverInterface solver;
