@@ -5,8 +5,6 @@
 // it too and the handshake runs on its own solver-information object.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -21,13 +19,13 @@
 
 #include "LinkSession.h"
 #include "ProcessState.h"
-#include "SolverInfo.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 using standin::Bare;
+using standin::Handshaken;
 using standin::HostModel;
 
 using standin::TempDir;
@@ -88,22 +86,6 @@ struct WorkingDirectory {
     fs::path previous = fs::current_path();
     explicit WorkingDirectory(const fs::path& to) { fs::current_path(to); }
     ~WorkingDirectory() { fs::current_path(previous); }
-};
-
-// A passed handshake of the static library with the given project directory;
-// the solve counter starts at 0.
-class Handshaken {
-public:
-    explicit Handshaken(const std::string& project) : info(new kelvo::CbcSolverInfo(&host)) {
-        host.projectValue = project;
-        EXPECT_TRUE(standin::Handshake(info));
-        EXPECT_EQ(kelvo::solveCounter, 0);
-    }
-    ~Handshaken() { info->Release(); }
-
-private:
-    standin::Host host;
-    kelvo::CbcSolverInfo* info;
 };
 
 class ModelFiles : public ::testing::Test {

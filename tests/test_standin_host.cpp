@@ -175,6 +175,41 @@ HostModel TinyModel() {
     return model;
 }
 
+// The host's edits give the model that building it afresh gives: deleted
+// rows leave their columns' entries, later rows and columns move up, a zero
+// element goes and a new one lands in its column.
+TEST(HostModelEdits, GiveTheModelBuiltAfresh) {
+    HostModel edited;
+    for (int i = 0; i < 3; ++i) edited.AddRow(i, 10.0 + i);
+    for (int j = 0; j < 3; ++j)
+        edited.AddColumn(0.0, 1.0 + j, j, {{0, 1.0 + j}, {1, 4.0 + j}, {2, 7.0 + j}}, j == 2);
+    edited.DeleteRows({1});
+    edited.DeleteColumns({0});
+    edited.SetElement(0, 0, 0.0);   // drops 2 at row 0 of the old column 1
+    edited.SetElement(1, 0, 5.5);   // changes 8 at the old row 2
+    edited.SetElement(0, 1, 0.0);
+    edited.SetElement(0, 1, -1.0);  // back, at the end of its column
+
+    HostModel fresh;
+    fresh.AddRow(0, 10.0);
+    fresh.AddRow(2, 12.0);
+    fresh.AddColumn(0.0, 2.0, 1.0, {{1, 5.5}});
+    fresh.AddColumn(0.0, 3.0, 2.0, {{1, 9.0}, {0, -1.0}}, true);
+
+    EXPECT_EQ(edited.rowLower, fresh.rowLower);
+    EXPECT_EQ(edited.rowUpper, fresh.rowUpper);
+    EXPECT_EQ(edited.rowNames, (std::vector<std::string>{"R0", "R2"}));
+    EXPECT_EQ(edited.columnUpper, fresh.columnUpper);
+    EXPECT_EQ(edited.objective, fresh.objective);
+    EXPECT_EQ(edited.columnFlags, fresh.columnFlags);
+    EXPECT_EQ(edited.columnNames, (std::vector<std::string>{"C1", "C2"}));
+    EXPECT_EQ(edited.columnStarts, fresh.columnStarts);
+    EXPECT_EQ(edited.rowIndices, fresh.rowIndices);
+    EXPECT_EQ(edited.values, fresh.values);
+    EXPECT_EQ(edited.Element(1, 1), 9.0);
+    EXPECT_EQ(edited.Element(0, 0), 0.0);
+}
+
 TEST(ProgramRetrievals, FullDeliveryAndShortFaults) {
     Program program(TinyModel());
     int32_t scratch = -9;

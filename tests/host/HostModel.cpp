@@ -69,6 +69,23 @@ HostModel FromReader(const Reader& reader, bool negateObjective) {
     return model;
 }
 
+// Which of count entries the indices name.
+std::vector<bool> Marked(const std::vector<int32_t>& indices, int32_t count) {
+    std::vector<bool> marked(static_cast<size_t>(count), false);
+    for (const int32_t index : indices)
+        if (index >= 0 && index < count) marked[static_cast<size_t>(index)] = true;
+    return marked;
+}
+
+// Keeps the entries of a vector whose index is not marked.
+template <class T>
+void KeepUnmarked(std::vector<T>& entries, const std::vector<bool>& marked) {
+    size_t kept = 0;
+    for (size_t k = 0; k < entries.size(); ++k)
+        if (!marked[k]) entries[kept++] = entries[k];
+    entries.resize(kept);
+}
+
 }  // namespace
 
 bool HostModel::HasIntegers() const {
@@ -105,6 +122,81 @@ int32_t HostModel::AddColumn(double lower, double upper, double cost,
     }
     columnStarts.push_back(static_cast<int32_t>(values.size()));
     return index;
+}
+
+void HostModel::DeleteRows(const std::vector<int32_t>& rows) {
+    const std::vector<bool> gone = Marked(rows, NumRows());
+    std::vector<int32_t> rowMap(gone.size(), -1);
+    for (size_t i = 0, next = 0; i < gone.size(); ++i)
+        if (!gone[i]) rowMap[i] = static_cast<int32_t>(next++);
+    KeepEntries(std::vector<bool>(static_cast<size_t>(NumColumns()), false), rowMap);
+    KeepUnmarked(rowNames, gone);
+    KeepUnmarked(rowLower, gone);
+    KeepUnmarked(rowLevel, gone);
+    KeepUnmarked(rowUpper, gone);
+    KeepUnmarked(rowFlags, gone);
+}
+
+void HostModel::DeleteColumns(const std::vector<int32_t>& columns) {
+    const std::vector<bool> gone = Marked(columns, NumColumns());
+    std::vector<int32_t> rowMap(static_cast<size_t>(NumRows()));
+    for (size_t i = 0; i < rowMap.size(); ++i) rowMap[i] = static_cast<int32_t>(i);
+    KeepEntries(gone, rowMap);
+    KeepUnmarked(columnNames, gone);
+    KeepUnmarked(columnLower, gone);
+    KeepUnmarked(columnLevel, gone);
+    KeepUnmarked(columnUpper, gone);
+    KeepUnmarked(objective, gone);
+    KeepUnmarked(priority, gone);
+    KeepUnmarked(columnFlags, gone);
+}
+
+void HostModel::KeepEntries(const std::vector<bool>& goneColumns,
+                            const std::vector<int32_t>& rowMap) {
+    std::vector<int32_t> starts{0}, indices;
+    std::vector<double> kept;
+    for (size_t j = 0; j < goneColumns.size(); ++j) {
+        if (goneColumns[j]) continue;
+        for (int32_t k = columnStarts[j]; k < columnStarts[j + 1]; ++k) {
+            const int32_t row = rowMap[static_cast<size_t>(rowIndices[static_cast<size_t>(k)])];
+            if (row < 0) continue;
+            indices.push_back(row);
+            kept.push_back(values[static_cast<size_t>(k)]);
+        }
+        starts.push_back(static_cast<int32_t>(kept.size()));
+    }
+    columnStarts = std::move(starts);
+    rowIndices = std::move(indices);
+    values = std::move(kept);
+}
+
+void HostModel::SetElement(int32_t row, int32_t column, double value) {
+    const size_t j = static_cast<size_t>(column);
+    const auto begin = rowIndices.begin() + columnStarts[j];
+    const auto end = rowIndices.begin() + columnStarts[j + 1];
+    const auto found = std::find(begin, end, row);
+    const std::ptrdiff_t at = found - rowIndices.begin();
+    if (found != end) {
+        if (value != 0.0) {
+            values[static_cast<size_t>(at)] = value;
+            return;
+        }
+        rowIndices.erase(found);
+        values.erase(values.begin() + at);
+        for (size_t c = j + 1; c < columnStarts.size(); ++c) --columnStarts[c];
+        return;
+    }
+    if (value == 0.0) return;
+    rowIndices.insert(end, row);
+    values.insert(values.begin() + at, value);
+    for (size_t c = j + 1; c < columnStarts.size(); ++c) ++columnStarts[c];
+}
+
+double HostModel::Element(int32_t row, int32_t column) const {
+    const size_t j = static_cast<size_t>(column);
+    for (int32_t k = columnStarts[j]; k < columnStarts[j + 1]; ++k)
+        if (rowIndices[static_cast<size_t>(k)] == row) return values[static_cast<size_t>(k)];
+    return 0.0;
 }
 
 kelvo::ModelRecord HostModel::Record() const {

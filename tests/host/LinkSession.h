@@ -1,9 +1,10 @@
 // Fixtures the test suites share: the built library loaded once per process,
 // a temporary directory, a host session over it, an instance straight from
-// the static library, the check of a failed request, an empty model object to
-// derive from, and small models whose optimum is worked out by hand. Header
-// only: it uses GoogleTest and the link's own headers, which the stand-in host
-// library does not.
+// the static library, a handshake of the static library for its model files,
+// a solve from a file, the check of a failed request, an empty model object
+// to derive from, and small models whose optimum is worked out by hand.
+// Header only: it uses GoogleTest and the link's own headers, which the
+// stand-in host library does not.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,6 +23,8 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
+#include "ProcessState.h"
+#include "SolverInfo.h"
 #include "StandInHost.h"
 
 namespace standin {
@@ -105,6 +108,41 @@ struct Bare {
         return dynamic_cast<OsiClpSolverInterface*>(instance->Model()->solver());
     }
 };
+
+// A passed handshake of the static library with the given project directory,
+// so that model files of instances from it land there; the solve counter
+// starts at 0.
+class Handshaken {
+public:
+    explicit Handshaken(const std::string& project) : info(new kelvo::CbcSolverInfo(&host)) {
+        host.projectValue = project;
+        EXPECT_TRUE(Handshake(info));
+        EXPECT_EQ(kelvo::solveCounter, 0);
+    }
+    ~Handshaken() { info->Release(); }
+    Handshaken(const Handshaken&) = delete;
+    Handshaken& operator=(const Handshaken&) = delete;
+
+private:
+    Host host;
+    kelvo::CbcSolverInfo* info;
+};
+
+// A solve of the MPS or LP file at path (ASCII), as a minimisation unless the
+// file says otherwise; no solution file.
+inline SolveOutcome SolveFile(kelvo::ISolverMathProgramInstance* instance,
+                              const std::string& path, bool optionsChanged = false) {
+    const std::u16string name(path.begin(), path.end());
+    kelvo::ModelRecord record{};
+    record.objectiveSense = -1;
+    kelvo::SolveRecord parameters{};
+    SolveOutcome out;
+    for (auto& entry : out.statistics) entry = kUnwritten;
+    out.objective[0] = out.objective[1] = static_cast<double>(kUnwritten);
+    instance->SolveFromFile(optionsChanged ? 1 : 0, &record, &parameters, out.statistics,
+                            out.objective, nullptr, name.c_str(), 0);
+    return out;
+}
 
 // A refused or failed request: model status 13, the solver status given (9
 // unless the run itself broke down), zeros in entries 2 to 5, and nothing

@@ -53,6 +53,14 @@ struct HostModel {
                       const std::vector<std::pair<int32_t, double>>& entries,
                       bool integer = false, std::string name = "");
 
+    // Edits as the host's user makes them. Deleted rows and columns are given
+    // in the current numbering; those behind them move up. An element of 0 is
+    // removed.
+    void DeleteRows(const std::vector<int32_t>& rows);
+    void DeleteColumns(const std::vector<int32_t>& columns);
+    void SetElement(int32_t row, int32_t column, double value);
+    double Element(int32_t row, int32_t column) const;  // 0 where there is none
+
     // The records the host hands to Solve for this model.
     kelvo::ModelRecord Record() const;
     kelvo::SolveRecord SolveParameters() const;
@@ -62,6 +70,11 @@ struct HostModel {
     static HostModel FromFile(const std::string& path);
     static HostModel FromMps(const std::string& path);
     static HostModel FromLp(const std::string& path);
+
+private:
+    // Rebuilds the matrix without the marked columns, each row index through
+    // rowMap (-1: the entry goes).
+    void KeepEntries(const std::vector<bool>& goneColumns, const std::vector<int32_t>& rowMap);
 };
 
 // ISolverHost: records every message; configurable environment and directory.
