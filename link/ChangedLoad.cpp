@@ -105,7 +105,7 @@ int CbcMathProgramInstance::LoadChanges() {
         const int32_t flags = b.columnFlags[k];
         if (solver->isInteger(j)) {
             if (flags & kColumnContinuous) solver->setContinuous(j);
-        } else if ((flags & kColumnInteger) && stats.modelKind == kModelInteger) {
+        } else if (flags & kColumnInteger) {
             solver->setInteger(j);
         }
         const Bounds column = bounds(k);

@@ -149,6 +149,8 @@ public:
     int SolveModel(const ModelRecord& model, const SolveRecord& solveRecord, int update);
     void InitSolveStatistics(const ModelRecord& model, const SolveRecord& solveRecord);
     int RunSolve(const ItemList& items);
+    // Relaxes the run's model unless the request solves an integer model.
+    void FitRunModel();
     uint64_t MemoryInUse() const;
     void SuspendLimits();
     int RestoreLimits();

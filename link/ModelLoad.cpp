@@ -199,9 +199,10 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
     solver->loadProblem(n, m, b.columnStarts, b.rowIndices, b.values, b.columnLower,
                         b.columnUpper, b.objective, b.rowSenses, b.rowRhs, b.rowRange);
 
-    if (integerModel)
-        for (int32_t j = 0; j < n; ++j)
-            if (b.columnFlags[j] & kColumnInteger) solver->setInteger(j);
+    // The master keeps the host's integer marks whatever the kind; a request
+    // that solves the model as continuous relaxes the model that it runs.
+    for (int32_t j = 0; j < n; ++j)
+        if (b.columnFlags[j] & kColumnInteger) solver->setInteger(j);
 
     if (basisWanted) {
         const int64_t basisBytes = 4 * (static_cast<int64_t>(n) + m);

@@ -222,7 +222,7 @@ int CbcMathProgramInstance::AddColumns() {
             const Bounds column = ColumnBounds(batch.lower[k], batch.upper[k], integer);
             if (const ValueFault fault = CheckColumn(column)) return RefuseValue(fault, base + k);
             solver->addCol(empty, column.lower, column.upper, 0.0);
-            if (integer && stats.modelKind == kModelInteger) solver->setInteger(base + k);
+            if (integer) solver->setInteger(base + k);
         }
     } while (answer == kBatch);
     return 0;
@@ -263,10 +263,7 @@ int CbcMathProgramInstance::UpdateColumns() {
             }
             if (f & kColumnTypeChanged) {
                 if (f & kColumnInteger) {
-                    if (stats.modelKind == kModelInteger)
-                        solver->setInteger(j);
-                    else
-                        solver->setContinuous(j);
+                    solver->setInteger(j);
                 } else if (f & kColumnContinuous) {
                     solver->setContinuous(j);
                 } else {
@@ -376,17 +373,14 @@ int CbcMathProgramInstance::UpdateObjectiveRow(const ModelRecord& model) {
 }
 
 int CbcMathProgramInstance::ChangeModelType(int32_t newType) {
-    const bool integer = newType == kTypeInteger;
-    stats.modelKind = integer ? kModelInteger : kModelRelaxed;
+    stats.modelKind = newType == kTypeInteger ? kModelInteger : kModelRelaxed;
+    // Either way the master takes the host's integer marks afresh; the kind
+    // decides whether the run relaxes them.
     const int32_t columns = std::min(stats.numColumns, solver->getNumCols());
     for (int32_t j = 0; j < columns; ++j) {
         int32_t info[2] = {0, 0};
         modelChanges->GetColumnInfo(j, info);
-        if ((info[0] & kColumnInteger) == 0) continue;
-        if (integer)
-            solver->setInteger(j);
-        else
-            solver->setContinuous(j);
+        if (info[0] & kColumnInteger) solver->setInteger(j);
     }
     return 0;
 }

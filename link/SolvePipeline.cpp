@@ -104,6 +104,7 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
         FreeHostBlock(hostBlock);
         return 1;
     }
+    FitRunModel();
     if (fullLoad) PrepareCbcModel(hostBlock);
 
     if (stats.modelKind == kModelInteger && fullLoad && SetPriorities() != 0) return 1;

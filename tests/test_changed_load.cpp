@@ -256,13 +256,15 @@ struct TypeCase {
     bool loadedInteger;    // y integer in the full load
     int32_t requestKind;   // model kind of the change request: 0, 1 or 2
     int32_t flags;         // y's flags in the delivery
-    bool integerAfter;
+    bool integerAfter;     // in the master solver, which keeps the host's marks
 };
 
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
 class ChangedLoadTypes : public ::testing::TestWithParam<TypeCase> {};
 
+// The master takes the delivered type; only a request of kind 1 runs it as
+// integer.
 TEST_P(ChangedLoadTypes, TypeFollowsFlagsAndModelKind) {
     const TypeCase& c = GetParam();
     HostModel model = standin::SmallMipMin();
@@ -278,24 +280,25 @@ TEST_P(ChangedLoadTypes, TypeFollowsFlagsAndModelKind) {
     const SolveOutcome out = rig.Apply(record);
     EXPECT_EQ(rig.Master().isInteger(1), c.integerAfter);
     EXPECT_TRUE(rig.Master().isInteger(0)) << "an undelivered column keeps its type";
+    const bool integerRun = c.requestKind == 1;
+    EXPECT_EQ(rig.bare.Run()->isInteger(0), integerRun);
+    EXPECT_EQ(rig.bare.Run()->isInteger(1), integerRun && c.integerAfter);
     EXPECT_EQ(out.statistics[0], 1);
-    if (c.requestKind == 1) {
-        EXPECT_NEAR(out.objective[0], c.integerAfter ? 6.0 : 14.0 / 3.0, 1e-7);
-    }
+    EXPECT_NEAR(out.objective[0], integerRun && c.integerAfter ? 6.0 : 14.0 / 3.0, 1e-7);
     EXPECT_TRUE(rig.Errors().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ChangedLoadTypes,
     ::testing::Values(TypeCase{"IntegerFlagOnKind1", false, 1, 2, true},
-                      TypeCase{"IntegerFlagOnKind2", false, 2, 2, false},
-                      TypeCase{"IntegerFlagOnKind0", false, 0, 2, false},
+                      TypeCase{"IntegerFlagOnKind2", false, 2, 2, true},
+                      TypeCase{"IntegerFlagOnKind0", false, 0, 2, true},
                       TypeCase{"ContinuousFlagOnKind1", true, 1, 4, false},
                       TypeCase{"ContinuousFlagOnKind2", true, 2, 4, false},
                       TypeCase{"ContinuousFlagOnKind0", true, 0, 4, false},
                       TypeCase{"BothFlagsOnIntegerKind1", true, 1, 6, false},
                       TypeCase{"BothFlagsOnContinuousKind1", false, 1, 6, true},
-                      TypeCase{"BothFlagsOnContinuousKind2", false, 2, 6, false},
+                      TypeCase{"BothFlagsOnContinuousKind2", false, 2, 6, true},
                       TypeCase{"NoFlagKeepsInteger", true, 1, 0, true},
                       TypeCase{"NoFlagKeepsContinuous", false, 1, 0, false},
                       TypeCase{"IntegerFlagKeepsIntegerOnKind2", true, 2, 2, true}),

@@ -237,7 +237,8 @@ TEST(ModelLoad, ColumnBoundsBecomeInfiniteAtTheirThresholds) {
             EXPECT_EQ(b.ColumnUpper()[j], c.expectUpper);
             ExpectSolverBound(solver.getColLower()[j], c.expectLower);
             ExpectSolverBound(solver.getColUpper()[j], c.expectUpper);
-            EXPECT_EQ(solver.isInteger(j), c.integer && !relaxed);
+            // The master keeps the host's marks; a relaxed run drops them.
+            EXPECT_EQ(solver.isInteger(j), c.integer);
         }
     }
 }
@@ -375,7 +376,9 @@ TEST(ModelLoad, ModelKindComesFromIntegersAndRelaxedFlag) {
     }
 }
 
-TEST(ModelLoad, IntegerMarksOnlyInModelKindOne) {
+// The master holds the host's integer marks in every model kind; the run of
+// a request of kind 0 or 2 is relaxed (test_roads.cpp).
+TEST(ModelLoad, IntegerMarksInEveryModelKind) {
     HostModel model;
     model.AddRow(0, 10);
     model.AddColumn(0, 5, 1, {{0, 1}}, true);
@@ -388,9 +391,9 @@ TEST(ModelLoad, IntegerMarksOnlyInModelKindOne) {
         record.hasIntegers = kind == 0 ? 0 : 1;
         record.relaxed = kind == 2 ? 1 : 0;
         ASSERT_EQ(rig.Load(record), 0);
-        EXPECT_EQ(rig.Solver().isInteger(0), kind == 1);
+        EXPECT_TRUE(rig.Solver().isInteger(0));
         EXPECT_FALSE(rig.Solver().isInteger(1));
-        EXPECT_EQ(rig.Solver().isInteger(2), kind == 1);
+        EXPECT_TRUE(rig.Solver().isInteger(2));
     }
 }
 

@@ -359,8 +359,11 @@ TEST(ModelTypeSolves, RelaxedModelMadeIntegerAndBack) {
     EXPECT_EQ(out.statistics[0], 1);
     EXPECT_NEAR(out.objective[0], 14.0 / 3.0, 1e-9);
     EXPECT_EQ(rig.instance->Stats().modelKind, kelvo::kModelRelaxed);
-    EXPECT_FALSE(rig.Master().isInteger(0));
-    EXPECT_FALSE(rig.Master().isInteger(1));
+    // The run is relaxed; the master keeps the host's marks.
+    EXPECT_FALSE(rig.bare.Run()->isInteger(0));
+    EXPECT_FALSE(rig.bare.Run()->isInteger(1));
+    EXPECT_TRUE(rig.Master().isInteger(0));
+    EXPECT_TRUE(rig.Master().isInteger(1));
     EXPECT_TRUE(rig.host.messages.empty());
 }
 
@@ -745,10 +748,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ColumnTypeCase{"IntegerOnIntegerModel", kelvo::kModelInteger, false, kColType | kColInteger,
                        true},
-        ColumnTypeCase{"IntegerOnRelaxedModel", kelvo::kModelRelaxed, true, kColType | kColInteger,
-                       false},
-        ColumnTypeCase{"IntegerOnContinuousModel", kelvo::kModelContinuous, true,
-                       kColType | kColInteger, false},
+        // The master takes the host's type whatever the kind; the run relaxes it.
+        ColumnTypeCase{"IntegerOnRelaxedModel", kelvo::kModelRelaxed, false,
+                       kColType | kColInteger, true},
+        ColumnTypeCase{"IntegerOnContinuousModel", kelvo::kModelContinuous, false,
+                       kColType | kColInteger, true},
         ColumnTypeCase{"BothMarksTakeTheIntegerRule", kelvo::kModelInteger, false,
                        kColType | kColInteger | kColContinuous, true},
         ColumnTypeCase{"Continuous", kelvo::kModelInteger, true, kColType | kColContinuous, false},
@@ -901,8 +905,8 @@ TEST(DeliveredBounds, OnlyTheFlaggedBoundsChange) {
     EXPECT_EQ(m.getColUpper()[1], 5.0);
 }
 
-// Added columns are empty, cost 0, and integer by their place in the batch
-// on an integer model only.
+// Added columns are empty, cost 0, and integer by their place in the batch,
+// whatever the kind: a relaxed run drops the marks.
 class AddedIntegerColumns : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(AddedIntegerColumns, AreMarkedAtBasePlusPosition) {
@@ -922,7 +926,7 @@ TEST_P(AddedIntegerColumns, AreMarkedAtBasePlusPosition) {
     for (int32_t j = 2; j < 152; ++j) {
         const int32_t k = j - 2;
         const bool flagged = k == 1 || k == 120 || k == 149;
-        EXPECT_EQ(m.isInteger(j), flagged && kind == kelvo::kModelInteger) << j;
+        EXPECT_EQ(m.isInteger(j), flagged) << j;
         // Integer thresholds follow the flag, whatever the model kind.
         if (flagged)
             EXPECT_GE(m.getColUpper()[j], kInf) << j;
@@ -1065,11 +1069,14 @@ TEST(ChangeModelType, ActsOnlyOnColumnsTheHostMarksInteger) {
     EXPECT_TRUE(m.isInteger(2));
     EXPECT_EQ(rig.program.changes.columnInfoCalls, (std::vector<int32_t>{0, 1, 2}));
 
+    // Relaxed, the master takes the host's marks all the same: the run drops them.
+    m.setContinuous(1);
+    m.setContinuous(2);
     ASSERT_EQ(rig.instance->ChangeModelType(4), 0);
     EXPECT_EQ(rig.instance->Stats().modelKind, kelvo::kModelRelaxed);
-    EXPECT_FALSE(m.isInteger(0));
-    EXPECT_TRUE(m.isInteger(1));
-    EXPECT_FALSE(m.isInteger(2));
+    EXPECT_TRUE(m.isInteger(0));
+    EXPECT_FALSE(m.isInteger(1));
+    EXPECT_TRUE(m.isInteger(2));
 }
 
 // Counts out of step with the solver never take the walk past its columns.

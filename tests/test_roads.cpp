@@ -1,0 +1,314 @@
+// Every road to the solver gives what a full load of the same model gives. A
+// plain copy of the host's model takes the changes of each request; the
+// request reaches an instance through the host's change object or through
+// changed-only retrieval, and its answer must be that of a full load of the
+// copy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "LinkSession.h"
+
+namespace {
+
+using standin::Bare;
+using standin::Changes;
+using standin::HostModel;
+using standin::SolveOutcome;
+
+// A changed column's type flag for the change object.
+constexpr int32_t kColumnType = 0x20000;
+
+enum class Road { ChangeObject, ChangedOnly };
+
+// ---------------------------------------------------------------------------
+// The changes of one step, as both roads need them.
+
+struct Step {
+    std::vector<int32_t> deletedRows;          // numbering before the step
+    std::vector<Changes::RowChange> addedRows;
+    std::vector<Changes::RowChange> changedRows;     // after rows went and came
+    std::vector<Changes::ColumnChange> addedColumns;
+    std::vector<int32_t> deletedColumns;       // after columns came
+    std::vector<Changes::ColumnChange> changedColumns;  // final numbering, from here on
+    std::vector<std::pair<int32_t, double>> objective;
+    std::vector<Changes::Element> elements;
+    bool typeChange = false;      // the relaxed flag moves with a model type change
+    bool rereadObjective = false;
+    std::ostringstream text;      // what the step did
+};
+
+// ---------------------------------------------------------------------------
+// What a solve answers, and what the copy says of it.
+
+struct Answer {
+    int64_t modelStatus = -1, solverStatus = -1;
+    double objective = 0.0;
+    std::vector<double> columns, rows;
+};
+
+bool HasSolution(const Answer& a) {
+    return a.modelStatus == 1 || a.modelStatus == 2 || a.modelStatus == 7 || a.modelStatus == 8;
+}
+
+Answer Read(kelvo::ISolverMathProgramInstance* instance, const SolveOutcome& out,
+            const HostModel& copy) {
+    Answer a;
+    a.modelStatus = out.statistics[0];
+    a.solverStatus = out.statistics[1];
+    a.objective = out.objective[0];
+    a.columns.assign(static_cast<size_t>(copy.NumColumns()), 0.0);
+    a.rows.assign(static_cast<size_t>(copy.NumRows()), 0.0);
+    if (!a.columns.empty())
+        instance->GetColumnValues(0, copy.NumColumns() - 1, kelvo::kWantLevels, a.columns.data(),
+                                  nullptr, nullptr);
+    if (!a.rows.empty())
+        instance->GetRowValues(0, copy.NumRows() - 1, kelvo::kWantLevels, a.rows.data(), nullptr,
+                               nullptr);
+    return a;
+}
+
+bool Near(double a, double b, double scale = 1e-6) {
+    return std::fabs(a - b) <= scale * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+void ExpectSameAnswer(const Answer& road, const Answer& full) {
+    EXPECT_EQ(road.modelStatus, full.modelStatus);
+    EXPECT_EQ(road.solverStatus, full.solverStatus);
+    if (HasSolution(road) && HasSolution(full)) {
+        EXPECT_TRUE(Near(road.objective, full.objective))
+            << "objective " << road.objective << ", full load " << full.objective;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The instance that takes the changes, and the full load it is held against.
+
+SolveOutcome FreshOutcome() {
+    SolveOutcome out;
+    for (auto& entry : out.statistics) entry = standin::kUnwritten;
+    out.objective[0] = out.objective[1] = static_cast<double>(standin::kUnwritten);
+    return out;
+}
+
+class RoadInstance {
+public:
+    RoadInstance(Road road, const HostModel& copy) : road(road), bare(copy) {
+        bare.program.integerChanges = {{-5, 1}};  // error reporting on
+    }
+
+    Answer Load(const HostModel& copy) { return Read(bare.instance, bare.Solve(1), copy); }
+
+    // Integer columns of the model that the last request ran.
+    int32_t RunIntegerColumns() const {
+        const OsiClpSolverInterface* run = bare.Run();
+        int32_t count = 0;
+        for (int j = 0; j < run->getNumCols(); ++j) count += run->isInteger(j) ? 1 : 0;
+        return count;
+    }
+
+    // The step through this road, with the model file option at mps.
+    Answer Apply(const Step& step, const HostModel& copy, int32_t mps) {
+        bare.program.model = copy;
+        ClearQueues();
+        kelvo::ModelRecord record = copy.Record();
+        if (road == Road::ChangeObject)
+            QueueChanges(step, copy, record);
+        else
+            QueueChangedOnly(step, record);
+        bare.program.integerChanges = {{kelvo::option::kMps, mps}};
+        kelvo::SolveRecord parameters = copy.SolveParameters();
+        SolveOutcome out = FreshOutcome();
+        bare.host.Clear();
+        bare.instance->Solve(2, 1, &record, &parameters, out.statistics, out.objective);
+        EXPECT_TRUE(bare.host.TextsAt(kelvo::kSeverityError).empty())
+            << bare.host.TextsAt(kelvo::kSeverityError).front();
+        EXPECT_EQ(bare.instance->Stats().numColumns, copy.NumColumns());
+        EXPECT_EQ(bare.instance->Stats().numRows, copy.NumRows());
+        return Read(bare.instance, out, copy);
+    }
+
+private:
+    void ClearQueues() {
+        Changes& c = bare.program.changes;
+        c.changedRows.clear(); c.addedRows.clear(); c.changedColumns.clear();
+        c.addedColumns.clear(); c.deletedRows.clear(); c.deletedColumns.clear();
+        c.changedElements.clear(); c.objectiveChanges.clear();
+        standin::Program& p = bare.program;
+        p.changedColumnIndices.clear(); p.changedRowIndices.clear();
+        p.changedNonzeroRows.clear(); p.changedNonzeroColumns.clear();
+        p.changedNonzeroValues.clear();
+    }
+
+    void QueueChanges(const Step& step, const HostModel& copy, kelvo::ModelRecord& record) {
+        Changes& c = bare.program.changes;
+        c.deletedRows = step.deletedRows;
+        c.addedRows = step.addedRows;
+        c.changedRows = step.changedRows;
+        c.addedColumns = step.addedColumns;
+        c.deletedColumns = step.deletedColumns;
+        c.changedColumns = step.changedColumns;
+        c.objectiveChanges = step.objective;
+        c.changedElements = step.elements;
+        record.useModelChanges = 1;
+        record.deletedRowCount = static_cast<int32_t>(step.deletedRows.size());
+        record.addedRowCount = static_cast<int32_t>(step.addedRows.size());
+        record.changedRowCount = static_cast<int32_t>(step.changedRows.size());
+        record.addedColumnCount = static_cast<int32_t>(step.addedColumns.size());
+        record.deletedColumnCount = static_cast<int32_t>(step.deletedColumns.size());
+        record.changedColumnCount = static_cast<int32_t>(step.changedColumns.size());
+        record.objectiveChangeCount = static_cast<int32_t>(step.objective.size());
+        record.changedElementCount = static_cast<int32_t>(step.elements.size());
+        if (step.rereadObjective) record.changeFlags |= kelvo::kChangeObjectiveRow;
+        if (step.typeChange) {
+            record.changeFlags |= kelvo::kChangeModelType;
+            record.newModelType = copy.relaxed ? 4 : 3;
+        }
+    }
+
+    void QueueChangedOnly(const Step& step, kelvo::ModelRecord& record) {
+        standin::Program& p = bare.program;
+        std::set<int32_t> columns;
+        for (const auto& change : step.changedColumns) columns.insert(change.index);
+        for (const auto& change : step.objective) columns.insert(change.first);
+        p.changedColumnIndices.assign(columns.begin(), columns.end());
+        std::set<int32_t> rows;
+        for (const auto& change : step.changedRows) rows.insert(change.index);
+        p.changedRowIndices.assign(rows.begin(), rows.end());
+        for (const auto& element : step.elements) {
+            p.changedNonzeroRows.push_back(element.row);
+            p.changedNonzeroColumns.push_back(element.column);
+            p.changedNonzeroValues.push_back(element.value);
+        }
+        record.useModelChanges = 0;
+        record.numChangedColumns = static_cast<int32_t>(p.changedColumnIndices.size());
+        record.numChangedRows = static_cast<int32_t>(p.changedRowIndices.size());
+        record.numChangedNonzeros = static_cast<int32_t>(p.changedNonzeroValues.size());
+    }
+
+    Road road;
+    Bare bare;
+};
+
+Answer FullLoad(const HostModel& copy) {
+    Bare fresh(copy);
+    fresh.program.integerChanges = {{-5, 1}};
+    const Answer a = Read(fresh.instance, fresh.Solve(1), copy);
+    EXPECT_TRUE(fresh.host.TextsAt(kelvo::kSeverityError).empty());
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// Requests that switch between the integer model and its relaxation: the
+// request's relaxed flag decides how the model is run, on every road, and the
+// integer columns come back with the next integer request.
+
+// One request: what it changes on the copy and in the step, and the optimum.
+struct Turn {
+    std::function<void(HostModel&, Step&)> change;
+    double optimum;
+};
+
+struct SwitchCase {
+    const char* name;
+    std::function<HostModel()> model;
+    Road road;
+    std::vector<Turn> turns;  // the first shapes the model of the full load
+};
+
+void PrintTo(const SwitchCase& c, std::ostream* os) { *os << c.name; }
+
+class ModelTypeSwitches : public ::testing::TestWithParam<SwitchCase> {};
+
+TEST_P(ModelTypeSwitches, SolveWhatTheRequestSays) {
+    const SwitchCase& c = GetParam();
+    HostModel copy = c.model();
+    Step loaded;
+    c.turns.front().change(copy, loaded);
+    RoadInstance instance(c.road, copy);
+    for (size_t k = 0; k < c.turns.size(); ++k) {
+        SCOPED_TRACE("request " + std::to_string(k));
+        Step step;
+        if (k > 0) c.turns[k].change(copy, step);
+        const Answer answer = k == 0 ? instance.Load(copy) : instance.Apply(step, copy, 0);
+        EXPECT_EQ(answer.modelStatus, 1);
+        EXPECT_NEAR(answer.objective, c.turns[k].optimum, 1e-6);
+        EXPECT_EQ(instance.RunIntegerColumns() == 0, copy.relaxed);
+        ExpectSameAnswer(answer, FullLoad(copy));
+    }
+}
+
+HostModel P0033() { return HostModel::FromMps(std::string(standin::kSampleDir) + "/p0033.mps"); }
+
+// SmallMipMin with y continuous: 14/3 at (0, 7/3) relaxed or not; 6 at
+// (0, 3) once y is integer too.
+HostModel SmallMipYContinuous() {
+    HostModel model = standin::SmallMipMin();
+    model.columnFlags[1] = 0;
+    return model;
+}
+
+std::function<void(HostModel&, Step&)> Relaxed(bool relaxed, bool typeChange = false) {
+    return [=](HostModel& copy, Step& step) {
+        copy.relaxed = relaxed;
+        step.typeChange = typeChange;
+    };
+}
+
+// y made integer: for the change object with its type flag, changed-only as
+// a delivered column flagged integer.
+void MakeYInteger(HostModel& copy, Step& step) {
+    copy.columnFlags[1] = kelvo::kColumnInteger;
+    step.changedColumns.push_back(
+        {1, copy.columnLower[1], copy.columnUpper[1], kColumnType | kelvo::kColumnInteger});
+}
+
+// z, integer in [0, 10] at cost 1 with 3z in row 0: 7/3 relaxed, 3 integer.
+void AddIntegerZ(HostModel& copy, Step& step) {
+    const int32_t z = copy.AddColumn(0, 10, 1, {{0, 3.0}}, true);
+    step.addedColumns.push_back({-1, 0.0, 10.0, kelvo::kColumnInteger});
+    step.elements.push_back({0, z, 3.0});
+    step.objective.emplace_back(z, 1.0);
+}
+
+constexpr double kP0033Integer = 3089.0;
+constexpr double kP0033Relaxed = 2520.5717391304;
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ModelTypeSwitches,
+    ::testing::Values(
+        SwitchCase{"RelaxedByTheFlagChangeObject", P0033, Road::ChangeObject,
+                   {{Relaxed(false), kP0033Integer}, {Relaxed(true), kP0033Relaxed},
+                    {Relaxed(false), kP0033Integer}}},
+        SwitchCase{"RelaxedByTheFlagChangedOnly", P0033, Road::ChangedOnly,
+                   {{Relaxed(false), kP0033Integer}, {Relaxed(true), kP0033Relaxed},
+                    {Relaxed(false), kP0033Integer}}},
+        SwitchCase{"LoadedRelaxedChangeObject", standin::SmallMipMin, Road::ChangeObject,
+                   {{Relaxed(true), 14.0 / 3.0}, {Relaxed(false), 6.0},
+                    {Relaxed(true), 14.0 / 3.0}}},
+        SwitchCase{"LoadedRelaxedChangedOnly", standin::SmallMipMin, Road::ChangedOnly,
+                   {{Relaxed(true), 14.0 / 3.0}, {Relaxed(false), 6.0},
+                    {Relaxed(true), 14.0 / 3.0}}},
+        SwitchCase{"TypeChangeThenTheFlag", standin::SmallMipMin, Road::ChangeObject,
+                   {{Relaxed(false), 6.0}, {Relaxed(true, true), 14.0 / 3.0},
+                    {Relaxed(false), 6.0}}},
+        SwitchCase{"MadeIntegerWhileRelaxedChangeObject", SmallMipYContinuous, Road::ChangeObject,
+                   {{Relaxed(true), 14.0 / 3.0}, {MakeYInteger, 14.0 / 3.0},
+                    {Relaxed(false), 6.0}}},
+        SwitchCase{"MadeIntegerWhileRelaxedChangedOnly", SmallMipYContinuous, Road::ChangedOnly,
+                   {{Relaxed(true), 14.0 / 3.0}, {MakeYInteger, 14.0 / 3.0},
+                    {Relaxed(false), 6.0}}},
+        SwitchCase{"AddedWhileRelaxed", standin::SmallMipMin, Road::ChangeObject,
+                   {{Relaxed(true), 14.0 / 3.0}, {AddIntegerZ, 7.0 / 3.0},
+                    {Relaxed(false), 3.0}}}),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
+
+}  // namespace
