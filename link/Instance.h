@@ -54,6 +54,15 @@ constexpr int32_t kModelRelaxed = 2;
 constexpr int32_t kNoLimit = 2147483647;
 constexpr double kDefaultAbsoluteGap = 1e-13;
 constexpr double kDefaultRelativeGap = 0.0;
+
+// Objective senses of the host: 1 maximise, -1 minimise, anything else none.
+inline bool HasObjective(int32_t sense) { return sense == 1 || sense == -1; }
+// The solver's optimisation direction for a host sense: -1 maximise, 1
+// minimise, 0 none.
+inline double SolverDirection(int32_t sense) {
+    return sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0);
+}
+
 constexpr int kMessageBufferSize = 256;
 constexpr int kArgvSlots = 69;  // "CBC", 66 items, "-solve", "-quit"
 constexpr int kFileNameBytes = 1024;  // a model file's narrow name, with its terminator
@@ -149,7 +158,8 @@ public:
     int SolveModel(const ModelRecord& model, const SolveRecord& solveRecord, int update);
     void InitSolveStatistics(const ModelRecord& model, const SolveRecord& solveRecord);
     int RunSolve(const ItemList& items);
-    // Relaxes the run's model unless the request solves an integer model.
+    // Relaxes the run's model unless the request solves an integer model, and
+    // clears its objective when there is none.
     void FitRunModel();
     uint64_t MemoryInUse() const;
     void SuspendLimits();

@@ -343,7 +343,7 @@ int CbcMathProgramInstance::UpdateObjectiveRow(const ModelRecord& model) {
     const int32_t n = stats.numColumns;
     // Never past the columns that the solver holds.
     const int32_t columns = std::max(0, std::min(n, solver->getNumCols()));
-    if (sense == 1 || sense == -1) {
+    if (HasObjective(sense)) {
         if (!reread || n <= 0) return 0;
         const int64_t bytes = 12 * static_cast<int64_t>(n);
         TransferBlock block(mathProgram, bytes);

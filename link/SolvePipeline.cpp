@@ -122,8 +122,7 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
 }
 
 int CbcMathProgramInstance::RunSolve(const ItemList& items) {
-    const int32_t sense = stats.objectiveSense;
-    cbcModel->setObjSense(sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0));
+    cbcModel->setObjSense(SolverDirection(stats.objectiveSense));
     WriteModelFile();
     if (RunCbc(items) != 0) return 1;
     const int collected =

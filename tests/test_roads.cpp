@@ -24,6 +24,9 @@ using standin::Changes;
 using standin::HostModel;
 using standin::SolveOutcome;
 
+constexpr double kHostInfinity = 1e20;
+constexpr double kIntegerInfinity = 2147483647.0;
+
 // A changed column's type flag for the change object.
 constexpr int32_t kColumnType = 0x20000;
 
@@ -55,6 +58,8 @@ struct Answer {
     std::vector<double> columns, rows;
 };
 
+constexpr int64_t kUnbounded = 3;
+
 bool HasSolution(const Answer& a) {
     return a.modelStatus == 1 || a.modelStatus == 2 || a.modelStatus == 7 || a.modelStatus == 8;
 }
@@ -78,6 +83,52 @@ Answer Read(kelvo::ISolverMathProgramInstance* instance, const SolveOutcome& out
 
 bool Near(double a, double b, double scale = 1e-6) {
     return std::fabs(a - b) <= scale * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
+
+// Bounds as a full load reads them: the host's infinities, and a row whose
+// lower bound lies above its upper an equality at the upper.
+std::pair<double, double> ColumnRange(const HostModel& copy, size_t j) {
+    const double limit =
+        (copy.columnFlags[j] & kelvo::kColumnInteger) ? kIntegerInfinity : kHostInfinity;
+    const double lower = copy.columnLower[j] <= -limit ? -HUGE_VAL : copy.columnLower[j];
+    const double upper = copy.columnUpper[j] >= limit ? HUGE_VAL : copy.columnUpper[j];
+    return {lower, upper};
+}
+std::pair<double, double> RowRange(const HostModel& copy, size_t i) {
+    const double lower = copy.rowLower[i] <= -kHostInfinity ? -HUGE_VAL : copy.rowLower[i];
+    const double upper = copy.rowUpper[i] >= kHostInfinity ? HUGE_VAL : copy.rowUpper[i];
+    if (lower > upper) return {upper, upper};
+    return {lower, upper};
+}
+
+bool Inside(double value, std::pair<double, double> range) {
+    const double tolerance = 1e-5;
+    return value >= range.first - tolerance * (1 + std::fabs(range.first)) &&
+           value <= range.second + tolerance * (1 + std::fabs(range.second));
+}
+
+// Levels of a solution lie within the copy's bounds, integer columns of an
+// integer solve are integral, and row levels are the rows' activities.
+void ExpectFeasible(const Answer& a, const HostModel& copy, const char* who) {
+    SCOPED_TRACE(who);
+    if (!HasSolution(a)) return;
+    const bool integerSolve = copy.HasIntegers() && !copy.relaxed;
+    std::vector<double> activity(static_cast<size_t>(copy.NumRows()), 0.0);
+    for (size_t j = 0; j < a.columns.size(); ++j) {
+        const double x = a.columns[j];
+        EXPECT_TRUE(Inside(x, ColumnRange(copy, j))) << "column " << j << " at " << x;
+        if (integerSolve && (copy.columnFlags[j] & kelvo::kColumnInteger)) {
+            EXPECT_TRUE(Near(x, std::round(x))) << "integer column " << j << " at " << x;
+        }
+        for (int32_t k = copy.columnStarts[j]; k < copy.columnStarts[j + 1]; ++k)
+            activity[static_cast<size_t>(copy.rowIndices[static_cast<size_t>(k)])] +=
+                copy.values[static_cast<size_t>(k)] * x;
+    }
+    for (size_t i = 0; i < activity.size(); ++i) {
+        EXPECT_TRUE(Inside(activity[i], RowRange(copy, i))) << "row " << i << " at " << activity[i];
+        EXPECT_TRUE(Near(a.rows[i], activity[i], 1e-5))
+            << "row " << i << " level " << a.rows[i] << ", activity " << activity[i];
+    }
 }
 
 void ExpectSameAnswer(const Answer& road, const Answer& full) {
@@ -310,5 +361,67 @@ INSTANTIATE_TEST_SUITE_P(
                    {{Relaxed(true), 14.0 / 3.0}, {AddIntegerZ, 7.0 / 3.0},
                     {Relaxed(false), 3.0}}}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Without an objective sense the model is a feasibility problem on every
+// road. min -x - y with x + y >= 2, x - y <= 1 and x, y >= 0 has no minimum;
+// every point of the rows does without a sense.
+
+HostModel WithoutMinimum() {
+    HostModel model;
+    const int32_t r0 = model.AddRow(2, kHostInfinity);
+    const int32_t r1 = model.AddRow(-kHostInfinity, 1);
+    model.AddColumn(0, kHostInfinity, -1, {{r0, 1.0}, {r1, 1.0}});
+    model.AddColumn(0, kHostInfinity, -1, {{r0, 1.0}, {r1, -1.0}});
+    return model;
+}
+
+struct NoSenseCase {
+    const char* name;
+    Road road;
+    std::function<void(HostModel&, Step&)> change;  // also takes the sense to 0
+    bool fullLoad;                                    // the request is the full load itself
+};
+
+void PrintTo(const NoSenseCase& c, std::ostream* os) { *os << c.name; }
+
+class NoObjectiveSense : public ::testing::TestWithParam<NoSenseCase> {};
+
+TEST_P(NoObjectiveSense, IsAFeasibilityProblem) {
+    const NoSenseCase& c = GetParam();
+    HostModel copy = WithoutMinimum();
+    if (c.fullLoad) copy.objectiveSense = 0;
+    RoadInstance instance(c.road, copy);
+    Answer answer = instance.Load(copy);
+    if (!c.fullLoad) {
+        EXPECT_EQ(answer.modelStatus, kUnbounded);
+        Step step;
+        copy.objectiveSense = 0;
+        c.change(copy, step);
+        answer = instance.Apply(step, copy, 0);
+    }
+    EXPECT_EQ(answer.modelStatus, 1);
+    EXPECT_EQ(answer.solverStatus, 1);
+    EXPECT_EQ(answer.objective, 0.0);
+    ExpectFeasible(answer, copy, "request");
+    ExpectSameAnswer(answer, FullLoad(copy));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, NoObjectiveSense,
+    ::testing::Values(
+        NoSenseCase{"FullLoad", Road::ChangeObject, nullptr, true},
+        NoSenseCase{"ChangeObject", Road::ChangeObject, [](HostModel&, Step&) {}, false},
+        // With the objective-row flag the change object's road keeps the
+        // solver's objective.
+        NoSenseCase{"ChangeObjectObjectiveRowFlag", Road::ChangeObject,
+                    [](HostModel&, Step& step) { step.rereadObjective = true; }, false},
+        NoSenseCase{"ChangedOnly", Road::ChangedOnly,
+                    [](HostModel& copy, Step& step) {
+                        copy.objective[0] = -2.0;
+                        step.objective.emplace_back(0, -2.0);
+                    },
+                    false}),
+    [](const ::testing::TestParamInfo<NoSenseCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -40,7 +40,7 @@ HostModel TwoByTwo(bool integer, int32_t sense, double lower, double upper, doub
 // ---------------------------------------------------------------------------
 // Real solves through the loaded library.
 
-enum class Objective { NotAvailable, PlusInfinity, MinusInfinity };
+enum class Objective { NotAvailable, PlusInfinity, MinusInfinity, Zero };
 
 struct OutcomeCase {
     const char* name;
@@ -65,6 +65,7 @@ TEST_P(SolveOutcomes, StatusesAndObjective) {
     case Objective::NotAvailable: EXPECT_TRUE(IsNa(out.objective[0])) << out.objective[0]; break;
     case Objective::PlusInfinity: EXPECT_EQ(out.objective[0], kInf); break;
     case Objective::MinusInfinity: EXPECT_EQ(out.objective[0], -kInf); break;
+    case Objective::Zero: EXPECT_EQ(out.objective[0], 0.0); break;
     }
     // A continuous solve hands back the start value of the bound, without the constant.
     if (!c.model.HasIntegers()) {
@@ -75,7 +76,7 @@ TEST_P(SolveOutcomes, StatusesAndObjective) {
 
 // x + y >= 5 with x, y <= 1 has no point; x + y >= 1.5 with integer x, y <= 0.75
 // has LP points but no integer one; min -x - y (or max x + y) with x - y <= 1
-// grows without end along x = y.
+// grows without end along x = y, while without a sense any point will do.
 INSTANTIATE_TEST_SUITE_P(
     HostRoad, SolveOutcomes,
     ::testing::Values(
@@ -91,14 +92,14 @@ INSTANTIATE_TEST_SUITE_P(
                     Objective::MinusInfinity},
         OutcomeCase{"UnboundedLpMax", TwoByTwo(false, 1, 2, 1, kInf, 1, 1), 3, 1,
                     Objective::PlusInfinity},
-        OutcomeCase{"UnboundedLpNoSense", TwoByTwo(false, 0, 2, 1, kInf, -1, -1), 3, 1,
-                    Objective::MinusInfinity},
+        OutcomeCase{"FeasibleLpNoSense", TwoByTwo(false, 0, 2, 1, kInf, -1, -1), 1, 1,
+                    Objective::Zero},
         OutcomeCase{"UnboundedMipMin", TwoByTwo(true, -1, 2, 1, kInf, -1, -1), 3, 1,
                     Objective::MinusInfinity},
         OutcomeCase{"UnboundedMipMax", TwoByTwo(true, 1, 2, 1, kInf, 1, 1), 3, 1,
                     Objective::PlusInfinity},
-        OutcomeCase{"UnboundedMipNoSense", TwoByTwo(true, 0, 2, 1, kInf, -1, -1), 3, 1,
-                    Objective::MinusInfinity}),
+        OutcomeCase{"FeasibleMipNoSense", TwoByTwo(true, 0, 2, 1, kInf, -1, -1), 1, 1,
+                    Objective::Zero}),
     [](const ::testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
 
 // An iteration limit of 0 makes the stop test hold: solver status 2.
