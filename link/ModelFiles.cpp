@@ -3,6 +3,7 @@
 #include <string>
 
 #include "CoinPragma.hpp"
+#include "CbcModel.hpp"
 #include "ClpSimplex.hpp"
 #include "OsiClpSolverInterface.hpp"
 
@@ -18,14 +19,19 @@ int CbcMathProgramInstance::WriteModelFile() {
     const bool every = solveCounter < 1000000;
     const bool mps = (mode == 1 && first) || (mode == 2 && every);
     const bool lp = (mode == 3 && first) || (mode == 4 && every);
-    if ((mps || lp) && solver != nullptr) {
+    // The file holds the model as it is run: changed, relaxed, with its sense.
+    auto* run = cbcModel != nullptr ? dynamic_cast<OsiClpSolverInterface*>(cbcModel->solver())
+                                    : nullptr;
+    if ((mps || lp) && run != nullptr) {
         char name[kProjectDirectorySize];
         const int written = std::snprintf(name, sizeof name, "%scbc%05ld", projectDirectory,
                                           static_cast<long>(solveCounter));
         // A name that does not fit is not written: a cut name could be another file.
         if (written > 0 && written < static_cast<int>(sizeof name)) {
-            const int32_t sense = stats.objectiveSense;
-            const double objectiveSense = sense == 1 ? -1.0 : (sense == -1 ? 1.0 : 0.0);
+            // The writers negate the objective where this direction and the
+            // solver's own differ: a maximisation is written as the
+            // minimisation of its negated objective.
+            const double minimise = 1.0;
             const std::string path = std::string(name) + (mps ? ".mps" : ".lp");
             // The writers cannot be told that a file cannot be made: the MPS
             // writer throws and the LP writer ends the process. They are given
@@ -36,9 +42,9 @@ int CbcMathProgramInstance::WriteModelFile() {
                     std::fclose(file);
                     // Clp's writer, uncompressed; the solver interface's own
                     // writes the same text gzipped under "<name>.mps.gz".
-                    solver->getModelPtr()->writeMps(path.c_str(), 0, 2, objectiveSense);
+                    run->getModelPtr()->writeMps(path.c_str(), 0, 2, minimise);
                 } else {
-                    solver->writeLp(file, 1e-5, 10, 8, objectiveSense, true);
+                    run->writeLp(file, 1e-5, 10, 8, minimise, true);
                     std::fclose(file);
                 }
             }

@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                "At" + std::to_string(info.param.counter);
     });
 
-// The master solver is never told the sense: the writer's argument is, and
-// a maximisation reaches the file as the minimisation of the negated
-// objective.
+// A maximisation reaches the file as the minimisation of the negated
+// objective; without a sense the model is a feasibility problem and the file
+// has no objective.
 struct SenseCase {
     const char* label;
     int32_t sense;
@@ -203,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SenseCase{"MaximiseLp", 1, 3, {-3.0, -2.0}},
                       SenseCase{"MinimiseMps", -1, 1, {3.0, 2.0}},
                       SenseCase{"MinimiseLp", -1, 3, {3.0, 2.0}},
-                      SenseCase{"NoSenseMps", 0, 1, {3.0, 2.0}}),
+                      SenseCase{"NoSenseMps", 0, 1, {0.0, 0.0}},
+                      SenseCase{"NoSenseLp", 0, 3, {0.0, 0.0}}),
     [](const ::testing::TestParamInfo<SenseCase>& info) { return info.param.label; });
 
 // Without a project directory the name is relative to the working directory.
@@ -279,6 +280,125 @@ TEST_F(ModelFiles, SuspendedFromKindTenToKindEleven) {
     EXPECT_EQ(FilesIn(project.path), (std::set<std::string>{"cbc00000.mps", "cbc00001.mps"}));
     EXPECT_EQ(kelvo::solveCounter, 2);
 }
+
+// A model file written after an update holds the changed model: solved from
+// the file it gives the optimum of the changed model. SmallLpMin with element
+// (0, 0) at 2 in place of 1: 6.4 at (1.4, 1.2) in place of 9.
+struct UpdatedFileCase {
+    const char* name;
+    bool changedOnly;  // the change comes changed-only, else by the change object
+    int32_t mode;      // 2 MPS, 4 LP at every solve
+};
+
+void PrintTo(const UpdatedFileCase& c, std::ostream* os) { *os << c.name; }
+
+class UpdatedModelFiles : public ::testing::TestWithParam<UpdatedFileCase> {};
+
+TEST_P(UpdatedModelFiles, HoldTheChangedModel) {
+    const UpdatedFileCase& c = GetParam();
+    TempDir project;
+    Handshaken handshake(project.path.string() + "/");
+    Bare bare(standin::SmallLpMin());
+    bare.program.integerChanges = {{kelvo::option::kMps, c.mode}};
+    ASSERT_EQ(bare.Solve(1).statistics[0], 1);
+
+    bare.program.model.SetElement(0, 0, 2.0);
+    kelvo::ModelRecord record = bare.program.model.Record();
+    if (c.changedOnly) {
+        bare.program.changedNonzeroRows = {0};
+        bare.program.changedNonzeroColumns = {0};
+        bare.program.changedNonzeroValues = {2.0};
+        record.numChangedNonzeros = 1;
+    } else {
+        bare.program.changes.changedElements = {{0, 0, 2.0}};
+        record.useModelChanges = 1;
+        record.changedElementCount = 1;
+    }
+    kelvo::SolveRecord parameters = bare.program.model.SolveParameters();
+    int64_t statistics[kelvo::kSolveStatisticsEntries];
+    double objective[2];
+    bare.instance->Solve(2, 0, &record, &parameters, statistics, objective);
+    ASSERT_EQ(statistics[0], 1);
+    EXPECT_NEAR(objective[0], 6.4, 1e-9);
+
+    const char* extension = c.mode == 2 ? ".mps" : ".lp";
+    Bare reader;
+    const standin::SolveOutcome before =
+        standin::SolveFile(reader.instance, (project.path / "cbc00000").string() + extension);
+    EXPECT_NEAR(before.objective[0], 9.0, 1e-9);
+    const standin::SolveOutcome after =
+        standin::SolveFile(reader.instance, (project.path / "cbc00001").string() + extension);
+    EXPECT_EQ(after.statistics[0], 1);
+    EXPECT_NEAR(after.objective[0], 6.4, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, UpdatedModelFiles,
+    ::testing::Values(UpdatedFileCase{"ChangeObjectMps", false, 2},
+                      UpdatedFileCase{"ChangeObjectLp", false, 4},
+                      UpdatedFileCase{"ChangedOnlyMps", true, 2},
+                      UpdatedFileCase{"ChangedOnlyLp", true, 4}),
+    [](const ::testing::TestParamInfo<UpdatedFileCase>& info) { return info.param.name; });
+
+// The model file of a solve from a file holds the model solved: read back
+// and solved, it gives the optimum, turned round for a maximisation (the file
+// minimises the negated objective). max -3x - 2y with 2x + 3y >= 7,
+// x + y <= 5, 0 <= x, y <= 10 reaches -14/3 at (0, 7/3); minimising the same
+// coefficients would give -15 at (5, 0).
+struct FileModelCase {
+    const char* name;
+    const char* text;    // the model file's text; null: the sample
+    const char* sample;  // file name, below the sample directory when text is null
+    int32_t mode;        // 1 MPS, 3 LP
+    double optimum;
+    bool maximise;
+};
+
+void PrintTo(const FileModelCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr const char* kMaximiseLp =
+    "Maximize\n obj: -3 x - 2 y\nSubject To\n c1: 2 x + 3 y >= 7\n c2: x + y <= 5\n"
+    "Bounds\n 0 <= x <= 10\n 0 <= y <= 10\nEnd\n";
+constexpr const char* kMinimiseLp =
+    "Minimize\n obj: 3 x + 2 y\nSubject To\n c1: 2 x + 3 y >= 7\n c2: x + y <= 5\n"
+    "Bounds\n 0 <= x <= 10\n 0 <= y <= 10\nEnd\n";
+
+class FileSolveModelFiles : public ::testing::TestWithParam<FileModelCase> {};
+
+TEST_P(FileSolveModelFiles, HoldTheSolvedModel) {
+    const FileModelCase& c = GetParam();
+    TempDir project, models;
+    Handshaken handshake(project.path.string() + "/");
+    std::string path = std::string(KELVO_SAMPLE_DIR) + "/" + c.sample;
+    if (c.text != nullptr) {
+        path = (models.path / c.sample).string();
+        std::ofstream(path) << c.text;
+    }
+    Bare bare;
+    bare.program.integerChanges = {{kelvo::option::kMps, c.mode}};
+    const standin::SolveOutcome solved = standin::SolveFile(bare.instance, path, true);
+    ASSERT_EQ(solved.statistics[0], 1);
+    EXPECT_NEAR(solved.objective[0], c.optimum, 1e-6);
+
+    const char* written = c.mode == 1 ? "cbc00000.mps" : "cbc00000.lp";
+    ASSERT_EQ(FilesIn(project.path), std::set<std::string>{written});
+    Bare reader;
+    const standin::SolveOutcome read =
+        standin::SolveFile(reader.instance, (project.path / written).string());
+    EXPECT_EQ(read.statistics[0], 1);
+    EXPECT_NEAR(read.objective[0], c.maximise ? -c.optimum : c.optimum, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Senses, FileSolveModelFiles,
+    ::testing::Values(
+        FileModelCase{"MaximiseLpAsMps", kMaximiseLp, "max.lp", 1, -14.0 / 3.0, true},
+        FileModelCase{"MaximiseLpAsLp", kMaximiseLp, "max.lp", 3, -14.0 / 3.0, true},
+        FileModelCase{"MinimiseLpAsMps", kMinimiseLp, "min.lp", 1, 14.0 / 3.0, false},
+        FileModelCase{"MinimiseLpAsLp", kMinimiseLp, "min.lp", 3, 14.0 / 3.0, false},
+        FileModelCase{"MpsAsMps", nullptr, "afiro.mps", 1, -464.75314285714, false},
+        FileModelCase{"MpsAsLp", nullptr, "afiro.mps", 3, -464.75314285714, false}),
+    [](const ::testing::TestParamInfo<FileModelCase>& info) { return info.param.name; });
 
 // A solve from a file writes the model it read, and counts.
 TEST_F(ModelFiles, FileSolveWritesTheModelItRead) {
