@@ -241,7 +241,13 @@ int CbcMathProgramInstance::DeleteColumns(const ModelRecord& model) {
         ReportError("Retrieving deleted columns failed");
         return 1;
     }
-    if (count > 0) solver->deleteCols(count, indices);
+    if (count > 0) {
+        solver->deleteCols(count, indices);
+        // The deletion leaves an object for each integer column, which the
+        // next deletion drops without freeing once a column has turned
+        // continuous. A loaded model holds none: neither does this one.
+        solver->deleteObjects();
+    }
     return 0;
 }
 

@@ -1116,6 +1116,36 @@ TEST(Deletions, FewerIndicesThanCountedDeleteOnlyThose) {
     EXPECT_EQ(byColumn->getVectorSize(3), 0);  // column 5 lost row 5
 }
 
+// Deleting columns of an integer model leaves the solver no branching objects:
+// those it makes for the integer columns are dropped unfreed by the next
+// deletion once one of their columns has turned continuous (the sanitizer
+// build reports the leak).
+TEST(Deletions, ColumnsOfAnIntegerModelLeaveNoObjects) {
+    HostModel model = Wide(4);
+    for (int32_t& flags : model.columnFlags) flags = kelvo::kColumnInteger;
+    Rig rig(model);
+    rig.Load();
+    ModelRecord record = rig.Record();
+    rig.program.changes.deletedColumns = {0};
+    record.deletedColumnCount = 1;
+    ASSERT_EQ(rig.instance->UpdateModel(record), 0);
+    EXPECT_EQ(rig.Master().numberObjects(), 0);
+
+    record = rig.Record();
+    rig.program.changes.changedColumns = {{0, 0.0, 10.0, kColType | kColContinuous}};
+    record.changedColumnCount = 1;
+    ASSERT_EQ(rig.instance->UpdateModel(record), 0);
+
+    record = rig.Record();
+    rig.program.changes.deletedColumns = {2};
+    record.deletedColumnCount = 1;
+    ASSERT_EQ(rig.instance->UpdateModel(record), 0);
+    EXPECT_EQ(rig.Master().numberObjects(), 0);
+    EXPECT_EQ(rig.Master().getNumCols(), 2);
+    EXPECT_FALSE(rig.Master().isInteger(0));
+    EXPECT_TRUE(rig.Master().isInteger(1));
+}
+
 TEST(Deletions, AnIndexTwiceDeletesOnce) {
     Rig rig(Wide(4));
     rig.Load();
