@@ -1,14 +1,20 @@
 // Every road to the solver gives what a full load of the same model gives. A
 // plain copy of the host's model takes the changes of each request; the
 // request reaches an instance through the host's change object or through
-// changed-only retrieval, and its answer must be that of a full load of the
-// copy.
+// changed-only retrieval, and its statuses, objective and levels must be
+// those of a fresh full load of the copy. Chosen requests switch the model
+// type or drop the objective sense; seeded random steps change all that the
+// roads carry, and the model file of each step is read back and solved too.
+// A failing step names its seed and what it changed, so that it can be
+// replayed.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +24,8 @@
 #include "LinkSession.h"
 
 namespace {
+
+namespace fs = std::filesystem;
 
 using standin::Bare;
 using standin::Changes;
@@ -59,6 +67,7 @@ struct Answer {
 };
 
 constexpr int64_t kUnbounded = 3;
+constexpr int64_t kInfeasible = 4;
 
 bool HasSolution(const Answer& a) {
     return a.modelStatus == 1 || a.modelStatus == 2 || a.modelStatus == 7 || a.modelStatus == 8;
@@ -257,6 +266,25 @@ Answer FullLoad(const HostModel& copy) {
     return a;
 }
 
+// The model file of the last solve, solved from the file. The file holds the
+// minimisation of the solved objective, turned round for a maximisation.
+void ExpectFileAnswers(const fs::path& file, const Answer& full, int32_t sense) {
+    SCOPED_TRACE(file.filename().string());
+    ASSERT_TRUE(fs::exists(file));
+    Bare reader;
+    const SolveOutcome out = standin::SolveFile(reader.instance, file.string());
+    Answer read;
+    read.modelStatus = out.statistics[0];
+    read.solverStatus = out.statistics[1];
+    read.objective = sense == 1 ? -out.objective[0] : out.objective[0];
+    // The readers drop free rows and empty columns without cost, and for an
+    // unbounded model without them CBC's driver can answer "infeasible"
+    // after its presolve has found it unbounded.
+    if (full.modelStatus == kUnbounded && read.modelStatus == kInfeasible) read = full;
+    ExpectSameAnswer(read, full);
+    fs::remove(file);
+}
+
 // ---------------------------------------------------------------------------
 // Requests that switch between the integer model and its relaxation: the
 // request's relaxed flag decides how the model is run, on every road, and the
@@ -423,5 +451,356 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false}),
     [](const ::testing::TestParamInfo<NoSenseCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Random steps.
+
+// Bounds drawn from the ordinary ranges, or also integer bounds between
+// 2147483647 and 1e20 and rows whose lower bound lies above the upper.
+enum class Bounds { Ordinary, Thresholds };
+
+// Flags of the change object's entries.
+constexpr int32_t kRowUpper = 0x1;
+constexpr int32_t kRowLower = 0x2;
+constexpr int32_t kRowFree = 0x10;
+constexpr int32_t kColumnUpper = 0x8000;
+constexpr int32_t kColumnLower = 0x10000;
+
+// Draws the steps of one sequence and makes them on the copy.
+class StepMaker {
+public:
+    StepMaker(uint32_t seed, Road road, Bounds bounds, bool integerModel)
+        : random(seed), changeObject(road == Road::ChangeObject),
+          thresholds(bounds == Bounds::Thresholds), integerModel(integerModel) {}
+
+    // The model as it is first loaded: an integer model starts relaxed on
+    // even seeds.
+    void Start(HostModel& copy, uint32_t seed) {
+        if (integerModel && seed % 2 == 0) copy.relaxed = true;
+    }
+
+    // Only the change object adds and deletes rows and columns.
+    void Next(HostModel& copy, Step& step) {
+        if (changeObject) {
+            DeleteRows(copy, step);
+            AddRows(copy, step);
+        }
+        ChangeRows(copy, step);
+        if (changeObject) {
+            AddColumns(copy, step);
+            DeleteColumns(copy, step);
+            FillAdded(copy, step);
+        }
+        ChangeColumns(copy, step);
+        ChangeObjective(copy, step);
+        ChangeElements(copy, step);
+        ChangeSense(copy, step);
+        SwitchModelType(copy, step);
+    }
+
+private:
+    // Draws on the engine alone, which the standard fixes, so that a seed
+    // gives the same steps everywhere.
+    bool Chance(double p) { return random() % 1000 < p * 1000; }
+    int32_t Pick(int32_t n) { return static_cast<int32_t>(random() % static_cast<uint32_t>(n)); }
+    // A value with few binary digits, so that model files hold it exactly.
+    double Value(double low, double high) {
+        const int32_t steps = static_cast<int32_t>((high - low) * 4);
+        return low + Pick(steps + 1) / 4.0;
+    }
+    std::vector<int32_t> Distinct(int32_t count, int32_t below) {
+        std::set<int32_t> picked;
+        while (static_cast<int32_t>(picked.size()) < count) picked.insert(Pick(below));
+        return {picked.begin(), picked.end()};
+    }
+
+    void DeleteRows(HostModel& copy, Step& step) {
+        if (copy.NumRows() <= 4 || !Chance(0.3)) return;
+        step.deletedRows = Distinct(1 + Pick(2), copy.NumRows());
+        copy.DeleteRows(step.deletedRows);
+        step.text << "rows deleted " << List(step.deletedRows) << "; ";
+    }
+
+    void AddRows(HostModel& copy, Step& step) {
+        if (!Chance(0.3)) return;
+        for (int32_t k = 1 + Pick(2); k > 0; --k) {
+            const bool below = Chance(0.5);
+            const double lower = below ? -kHostInfinity : -Value(10, 100);
+            const double upper = below ? Value(10, 100) : kHostInfinity;
+            copy.AddRow(lower, upper);
+            step.addedRows.push_back({-1, lower, upper, 0});
+            step.text << "row added [" << lower << ", " << upper << "]; ";
+        }
+    }
+
+    void ChangeRows(HostModel& copy, Step& step) {
+        if (copy.NumRows() == 0 || !Chance(0.5)) return;
+        for (const int32_t i : Distinct(std::min(copy.NumRows(), 1 + Pick(3)), copy.NumRows())) {
+            const size_t r = static_cast<size_t>(i);
+            double lower = copy.rowLower[r], upper = copy.rowUpper[r];
+            int32_t flags = 0;
+            switch (Pick(thresholds ? 5 : 4)) {
+            case 0:  // free
+                lower = -kHostInfinity;
+                upper = Chance(0.5) ? kHostInfinity : 1e25;
+                flags = Chance(0.5) ? kRowFree : kRowLower | kRowUpper;
+                break;
+            case 1:  // both ends moved
+                lower = Finite(lower) ? lower * Value(0.5, 1.5) : lower;
+                upper = Finite(upper) ? upper * Value(0.5, 1.5) : upper;
+                if (lower > upper) std::swap(lower, upper);
+                flags = kRowLower | kRowUpper;
+                break;
+            case 2:  // one end let go
+                if (Chance(0.5)) {
+                    upper = kHostInfinity;
+                    flags = kRowUpper;
+                } else {
+                    lower = -kHostInfinity;
+                    flags = kRowLower;
+                }
+                break;
+            case 3:  // an equality at a finite end, or a range around nothing
+                if (Finite(upper)) lower = upper;
+                else if (Finite(lower)) upper = lower;
+                else { lower = -Value(0, 20); upper = Value(0, 20); }
+                flags = kRowLower | kRowUpper;
+                break;
+            default:  // crossed: lower above upper
+                if (Finite(upper)) lower = upper + Value(0.25, 5);
+                else if (Finite(lower)) upper = lower - Value(0.25, 5);
+                else { lower = Value(1, 5); upper = -lower; }
+                flags = kRowLower | kRowUpper;
+                break;
+            }
+            copy.rowLower[r] = lower;
+            copy.rowUpper[r] = upper;
+            step.changedRows.push_back({i, lower, upper, flags});
+            step.text << "row " << i << " [" << lower << ", " << upper << "]; ";
+        }
+    }
+
+    void AddColumns(HostModel& copy, Step& step) {
+        if (!Chance(0.3)) return;
+        for (int32_t k = 1 + Pick(2); k > 0; --k) {
+            const bool integer = integerModel && Chance(0.5);
+            const double upper = integer ? 1 + Pick(4) : Value(1, 20);
+            copy.AddColumn(0.0, upper, 0.0, {}, integer);
+            step.addedColumns.push_back({-1, 0.0, upper, integer ? kelvo::kColumnInteger : 0});
+            step.text << "column added [0, " << upper << "]" << (integer ? " integer" : "") << "; ";
+        }
+    }
+
+    void DeleteColumns(HostModel& copy, Step& step) {
+        const int32_t added = static_cast<int32_t>(step.addedColumns.size());
+        const int32_t before = copy.NumColumns() - added;
+        if (before <= 4 || !Chance(0.3)) return;
+        // Columns that were there before the step.
+        step.deletedColumns = Distinct(1 + Pick(2), before);
+        copy.DeleteColumns(step.deletedColumns);
+        step.text << "columns deleted " << List(step.deletedColumns) << "; ";
+    }
+
+    // Added rows and columns are empty: their elements and costs come as
+    // changes, at their places after the deletions.
+    void FillAdded(HostModel& copy, Step& step) {
+        const int32_t m = copy.NumRows();
+        const int32_t n = copy.NumColumns();
+        for (int32_t i = m - static_cast<int32_t>(step.addedRows.size()); i < m; ++i)
+            for (const int32_t j : Distinct(std::min(n, 1 + Pick(3)), n))
+                SetElement(copy, step, i, j, Nonzero());
+        for (int32_t j = n - static_cast<int32_t>(step.addedColumns.size()); j < n; ++j) {
+            for (const int32_t i : Distinct(std::min(m, 1 + Pick(2)), m))
+                SetElement(copy, step, i, j, Nonzero());
+            SetCost(copy, step, j, Value(-5, 5));
+        }
+    }
+
+    void ChangeColumns(HostModel& copy, Step& step) {
+        const int32_t n = copy.NumColumns();
+        if (n == 0 || !Chance(0.5)) return;
+        for (const int32_t j : Distinct(std::min(n, 1 + Pick(3)), n)) {
+            const size_t c = static_cast<size_t>(j);
+            int32_t& flags = copy.columnFlags[c];
+            bool integer = (flags & kelvo::kColumnInteger) != 0;
+            int32_t change = 0;
+            if (integerModel && Chance(0.3)) {
+                integer = !integer;
+                flags = integer ? kelvo::kColumnInteger : kelvo::kColumnContinuous;
+                change = kColumnType | flags;
+            }
+            double lower = copy.columnLower[c], upper = copy.columnUpper[c];
+            if (integer) {
+                lower = std::round(Finite(lower) ? std::max(lower, -3.0) : 0.0);
+                upper = Finite(upper) ? std::round(std::min(upper, lower + 5)) : lower + 5;
+                if (Chance(0.5)) upper = lower + Pick(4);
+                if (thresholds && Chance(0.5)) upper = Chance(0.5) ? 5e9 : 1e12;
+                if (thresholds && Chance(0.2)) lower = -5e9;
+            } else if (Chance(0.5)) {
+                const int32_t kind = Pick(4);
+                if (kind == 0) upper = kHostInfinity;
+                else if (kind == 1) upper = 1e25;
+                else if (kind == 2) upper = lower + Value(0, 10);
+                else lower = Chance(0.5) ? -kHostInfinity : -Value(0, 5);
+            }
+            if (!Finite(upper) && !Finite(lower)) lower = 0.0;
+            if (lower > upper) upper = lower;
+            if (upper != copy.columnUpper[c]) change |= kColumnUpper;
+            if (lower != copy.columnLower[c]) change |= kColumnLower;
+            if (change == 0) continue;
+            copy.columnLower[c] = lower;
+            copy.columnUpper[c] = upper;
+            step.changedColumns.push_back({j, lower, upper, change});
+            step.text << "column " << j << " [" << lower << ", " << upper << "]"
+                      << (integer ? " integer" : "") << "; ";
+        }
+    }
+
+    void ChangeObjective(HostModel& copy, Step& step) {
+        if (copy.NumColumns() == 0 || !Chance(0.4)) return;
+        for (const int32_t j : Distinct(std::min(copy.NumColumns(), 1 + Pick(3)), copy.NumColumns()))
+            SetCost(copy, step, j, Chance(0.2) ? 0.0 : Value(-10, 10));
+    }
+
+    void ChangeElements(HostModel& copy, Step& step) {
+        if (copy.NumRows() == 0 || copy.NumColumns() == 0 || !Chance(0.5)) return;
+        for (int32_t k = 1 + Pick(3); k > 0; --k) {
+            const int32_t j = Pick(copy.NumColumns());
+            const size_t c = static_cast<size_t>(j);
+            const int32_t length = copy.columnStarts[c + 1] - copy.columnStarts[c];
+            if (length > 0 && Chance(0.6)) {
+                const size_t at = static_cast<size_t>(copy.columnStarts[c] + Pick(length));
+                const int32_t i = copy.rowIndices[at];
+                SetElement(copy, step, i, j, Chance(0.5) ? 0.0 : copy.values[at] * Value(0.5, 2));
+            } else {
+                SetElement(copy, step, Pick(copy.NumRows()), j, Nonzero());
+            }
+        }
+    }
+
+    void ChangeSense(HostModel& copy, Step& step) {
+        const int32_t before = copy.objectiveSense;
+        if (Chance(0.15)) {
+            const int32_t senses[] = {-1, 1, 0};
+            do copy.objectiveSense = senses[Pick(3)];
+            while (copy.objectiveSense == before);
+            step.text << "sense " << copy.objectiveSense << "; ";
+        }
+        // Without an objective the change object's road clears the solver's;
+        // the host has it read again when there is one once more.
+        step.rereadObjective =
+            changeObject && copy.objectiveSense != 0 && (before == 0 || Chance(0.1));
+        if (step.rereadObjective) step.text << "objective read again; ";
+    }
+
+    void SwitchModelType(HostModel& copy, Step& step) {
+        if (!copy.HasIntegers() || !Chance(0.15)) return;
+        copy.relaxed = !copy.relaxed;
+        step.typeChange = changeObject && Chance(0.5);
+        step.text << (copy.relaxed ? "relaxed" : "integer")
+                  << (step.typeChange ? " by a model type change" : "") << "; ";
+    }
+
+    void SetElement(HostModel& copy, Step& step, int32_t row, int32_t column, double value) {
+        copy.SetElement(row, column, value);
+        step.elements.push_back({row, column, value});
+        step.text << "a(" << row << "," << column << ")=" << value << "; ";
+    }
+    void SetCost(HostModel& copy, Step& step, int32_t column, double value) {
+        copy.objective[static_cast<size_t>(column)] = value;
+        step.objective.emplace_back(column, value);
+        step.text << "c" << column << "=" << value << "; ";
+    }
+    double Nonzero() { return (Chance(0.5) ? 1 : -1) * Value(0.25, 4); }
+    static bool Finite(double bound) { return std::fabs(bound) < kHostInfinity; }
+    static std::string List(const std::vector<int32_t>& indices) {
+        std::string text = "{";
+        for (const int32_t index : indices) text += (text.size() > 1 ? "," : "") + std::to_string(index);
+        return text + "}";
+    }
+
+    std::mt19937 random;
+    bool changeObject;
+    bool thresholds;
+    bool integerModel;
+};
+
+
+struct RoadCase {
+    const char* sample;
+    Road road;
+    Bounds bounds;
+    std::vector<uint32_t> seeds;
+    int32_t steps;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os) {
+    *os << c.sample << (c.road == Road::ChangeObject ? " by the change object" : " changed-only")
+        << (c.bounds == Bounds::Thresholds ? " with threshold bounds" : "");
+}
+
+std::string CaseName(const ::testing::TestParamInfo<RoadCase>& info) {
+    std::string name = info.param.sample;
+    name += info.param.road == Road::ChangeObject ? "ChangeObject" : "ChangedOnly";
+    if (info.param.bounds == Bounds::Thresholds) name += "Thresholds";
+    return name;
+}
+
+class Roads : public ::testing::TestWithParam<RoadCase> {};
+
+// Model files go to the project directory at every step but each third: as
+// MPS and as LP files by turns.
+TEST_P(Roads, AgreeWithAFullLoadAfterEveryStep) {
+    const RoadCase& c = GetParam();
+    standin::TempDir project;
+    standin::Handshaken handshake(project.path.string() + "/");
+    for (const uint32_t seed : c.seeds) {
+        HostModel copy =
+            HostModel::FromMps(std::string(standin::kSampleDir) + "/" + c.sample + ".mps");
+        StepMaker maker(seed, c.road, c.bounds, copy.HasIntegers());
+        maker.Start(copy, seed);
+        RoadInstance instance(c.road, copy);
+        {
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", first load");
+            ExpectSameAnswer(instance.Load(copy), FullLoad(copy));
+        }
+        for (int32_t k = 1; k <= c.steps && !HasFailure(); ++k) {
+            Step step;
+            maker.Next(copy, step);
+            SCOPED_TRACE("seed " + std::to_string(seed) + ", step " + std::to_string(k) + ": " +
+                         step.text.str());
+            const int32_t mps = k % 3 == 0 ? 0 : (k % 3 == 1 ? 2 : 4);
+            const int32_t counter = kelvo::solveCounter;
+            const Answer road = instance.Apply(step, copy, mps);
+            const Answer full = FullLoad(copy);
+            ExpectSameAnswer(road, full);
+            ExpectFeasible(road, copy, "road");
+            ExpectFeasible(full, copy, "full load");
+            if (mps != 0) {
+                char name[32];
+                std::snprintf(name, sizeof name, "cbc%05d.%s", counter, mps == 2 ? "mps" : "lp");
+                ExpectFileAnswers(project.path / name, full, copy.objectiveSense);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Samples, Roads,
+    ::testing::Values(RoadCase{"afiro", Road::ChangeObject, Bounds::Ordinary, {1, 2}, 15},
+                      RoadCase{"afiro", Road::ChangedOnly, Bounds::Ordinary, {1, 2}, 15},
+                      RoadCase{"exmip1", Road::ChangeObject, Bounds::Ordinary, {1, 2, 3}, 15},
+                      RoadCase{"exmip1", Road::ChangedOnly, Bounds::Ordinary, {1, 2, 3}, 15},
+                      RoadCase{"p0033", Road::ChangeObject, Bounds::Ordinary, {1, 2}, 12},
+                      RoadCase{"p0033", Road::ChangedOnly, Bounds::Ordinary, {1, 2}, 12},
+                      RoadCase{"e226", Road::ChangeObject, Bounds::Ordinary, {1}, 10},
+                      RoadCase{"e226", Road::ChangedOnly, Bounds::Ordinary, {1}, 10},
+                      RoadCase{"exmip1", Road::ChangeObject, Bounds::Thresholds, {4, 5}, 10},
+                      RoadCase{"exmip1", Road::ChangedOnly, Bounds::Thresholds, {4, 5}, 10},
+                      RoadCase{"p0033", Road::ChangeObject, Bounds::Thresholds, {4}, 10},
+                      RoadCase{"p0033", Road::ChangedOnly, Bounds::Thresholds, {4}, 10},
+                      RoadCase{"afiro", Road::ChangeObject, Bounds::Thresholds, {4, 5}, 10},
+                      RoadCase{"afiro", Road::ChangedOnly, Bounds::Thresholds, {4, 5}, 10}),
+    CaseName);
 
 }  // namespace
