@@ -267,6 +267,10 @@ int CbcMathProgramInstance::UpdateColumns() {
                 ReportError("Retrieving changed columns failed");
                 return 1;
             }
+            // The full load's thresholds: integer ones for a column the entry
+            // makes integer, or that the solver holds as integer.
+            const bool integer = (f & kColumnTypeChanged) ? (f & kColumnInteger) != 0
+                                                          : solver->isInteger(j);
             if (f & kColumnTypeChanged) {
                 if (f & kColumnInteger) {
                     solver->setInteger(j);
@@ -276,11 +280,14 @@ int CbcMathProgramInstance::UpdateColumns() {
                     ReportError("Encountered invalid column type");
                     return 1;
                 }
+                // Bounds taken by the old type's thresholds are taken again
+                // from the host by the new type's.
+                double lower = 0.0, upper = 0.0;
+                modelChanges->GetColumnBounds(j, &lower, &upper);
+                const Bounds column = ColumnBounds(lower, upper, integer);
+                if (const ValueFault fault = CheckColumn(column)) return RefuseValue(fault, j);
+                solver->setColBounds(j, column.lower, column.upper);
             }
-            // The full load's thresholds: integer ones for a column the entry
-            // makes integer, or that the solver holds as integer.
-            const bool integer = (f & kColumnTypeChanged) ? (f & kColumnInteger) != 0
-                                                          : solver->isInteger(j);
             const double limit = ColumnLimit(integer);
             if (f & kColumnUpperChanged) {
                 const double upper = SolverUpper(batch.upper[k], limit);

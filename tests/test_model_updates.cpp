@@ -905,6 +905,46 @@ TEST(DeliveredBounds, OnlyTheFlaggedBoundsChange) {
     EXPECT_EQ(m.getColUpper()[1], 5.0);
 }
 
+// A type change without a bound change takes the column's bounds from the
+// host by the thresholds of its new type, as a full load takes them: an
+// integer column's 5e9 is infinite, a continuous column's finite.
+struct TypedBoundCase {
+    const char* name;
+    bool integerBefore;
+    double lower, upper;                  // the host's bounds, kept through the change
+    double expectedLower, expectedUpper;  // the solver's after it
+};
+
+class TypeChangeBounds : public ::testing::TestWithParam<TypedBoundCase> {};
+
+TEST_P(TypeChangeBounds, FollowTheNewType) {
+    const TypedBoundCase& c = GetParam();
+    HostModel model = SmallMipMin();
+    model.columnFlags[0] = c.integerBefore ? kelvo::kColumnInteger : 0;
+    model.columnLower[0] = c.lower;
+    model.columnUpper[0] = c.upper;
+    Rig rig(model);
+    rig.Load();
+    const int32_t type = c.integerBefore ? kColContinuous : kColInteger;
+    rig.program.model.columnFlags[0] = type;
+    rig.program.changes.changedColumns = {{0, c.lower, c.upper, kColType | type}};
+    ModelRecord record = rig.Record();
+    record.changedColumnCount = 1;
+    ASSERT_EQ(rig.instance->UpdateModel(record), 0);
+    ExpectSolverBound(rig.Master().getColLower()[0], c.expectedLower);
+    ExpectSolverBound(rig.Master().getColUpper()[0], c.expectedUpper);
+    EXPECT_EQ(rig.Master().isInteger(0), !c.integerBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Thresholds, TypeChangeBounds,
+    ::testing::Values(
+        TypedBoundCase{"IntegerMadeContinuous", true, -5e9, 5e9, -5e9, 5e9},
+        TypedBoundCase{"ContinuousMadeInteger", false, -5e9, 5e9, -kInf, kInf},
+        TypedBoundCase{"ContinuousMadeIntegerBelowTheLimit", false, -3.0, kIntLimit - 1, -3.0,
+                       kIntLimit - 1}),
+    [](const ::testing::TestParamInfo<TypedBoundCase>& info) { return info.param.name; });
+
 // Added columns are empty, cost 0, and integer by their place in the batch,
 // whatever the kind: a relaxed run drops the marks.
 class AddedIntegerColumns : public ::testing::TestWithParam<int32_t> {};
