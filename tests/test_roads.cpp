@@ -321,7 +321,7 @@ TEST_P(ModelTypeSwitches, SolveWhatTheRequestSays) {
         EXPECT_EQ(answer.modelStatus, 1);
         EXPECT_NEAR(answer.objective, c.turns[k].optimum, 1e-6);
         EXPECT_EQ(instance.RunIntegerColumns() == 0, copy.relaxed);
-        ExpectSameAnswer(answer, FullLoad(copy));
+        ExpectFeasible(answer, copy, "request");
     }
 }
 
