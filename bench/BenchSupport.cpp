@@ -94,6 +94,23 @@ double Timings::MinMs() const { return ms.empty() ? 0.0 : *std::min_element(ms.b
 
 double Timings::MaxMs() const { return ms.empty() ? 0.0 : *std::max_element(ms.begin(), ms.end()); }
 
+void Summarize(const std::string& measure, const std::string& item, const std::string& figure,
+               const std::string& goal, const std::string& verdict) {
+    const char* path = std::getenv("KELVO_BENCH_SUMMARY");
+    if (path == nullptr || *path == '\0') return;
+    std::FILE* file = std::fopen(path, "a");
+    if (file == nullptr) return;
+    std::fprintf(file, "%s|%s|%s|%s|%s\n", measure.c_str(), item.c_str(), figure.c_str(),
+                 goal.c_str(), verdict.c_str());
+    std::fclose(file);
+}
+
+std::string Figure(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 std::string ModelPath(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     const std::string sample = std::string(kSampleDirectory) + "/" + name;

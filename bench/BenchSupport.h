@@ -96,6 +96,15 @@ bool InChild(Work work, Result* result) {
     return handed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// One row of the table that bench/run.sh prints: appended as
+// "measure|case|figure|goal|verdict" to the file that KELVO_BENCH_SUMMARY
+// names; nothing when it names none.
+void Summarize(const std::string& measure, const std::string& item, const std::string& figure,
+               const std::string& goal, const std::string& verdict);
+
+// A figure with the digits of printf's format.
+std::string Figure(const char* format, double value);
+
 // The sample models of Debian's CoinUtils.
 constexpr const char* kSampleDirectory = "/usr/share/coin/Data/Sample";
 

@@ -347,8 +347,11 @@ int main(int argc, char** argv) {
                 senseRuns.MedianMs());
     std::printf("  link LoadModel, host blocks from plain malloc %8.2f   small pages\n\n",
                 unfilledMedian);
+    const char* verdict = ratio <= kRatioTarget ? "met" : "NOT MET";
     std::printf("ratio link/direct:                   %8.3f   target <= %.1f: %s\n", ratio,
-                kRatioTarget, ratio <= kRatioTarget ? "met" : "NOT MET");
+                kRatioTarget, verdict);
+    bench::Summarize("load against a direct load", "LoadModel / loadProblem",
+                     bench::Figure("%.3f", ratio), bench::Figure("<= %.1f", kRatioTarget), verdict);
     std::printf("ratio with plain malloc blocks:      %8.3f\n", unfilledMedian / directMedian);
     std::printf("ratio without the host's calls:      %8.3f   (link - host's calls) / direct, "
                 "run by run\n\n",

@@ -263,6 +263,8 @@ int main(int argc, char** argv) {
                      linkMedian, directMedian, ratio, verdict, nodes.c_str(), iterations.c_str(),
                      agreement.c_str(), objectives);
         std::fflush(out);
+        bench::Summarize("solve against CBC directly", name, bench::Figure("%.3f", ratio),
+                         bench::Figure("<= %.2f", kRatioTarget) + " (over 1 s)", verdict);
     }
     std::fprintf(out, "\ntarget: ratio <= %.2f on models whose direct solve takes over %.0f s\n",
                  kRatioTarget, kLongSolveSeconds);

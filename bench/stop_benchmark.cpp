@@ -5,6 +5,7 @@
 //
 //   bench_stop [--runs R] [--log FILE] [MODEL...]
 // A MODEL is a path or the name of a sample under /usr/share/coin/Data/Sample.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -37,6 +38,19 @@ struct Run {
     long long atStop = 0;      // iterations the host was told of with its answer
     long long atEnd = 0;       // iterations in the statistics
     long long modelStatus = 0, solverStatus = 0;
+};
+
+// The largest latency over the models, and the model that gave it.
+struct Worst {
+    double ms = 0.0;
+    std::string model;
+
+    void Take(double latency, const std::string& name) {
+        if (model.empty() || latency > ms) {
+            ms = latency;
+            model = name;
+        }
+    }
 };
 
 Run StopOnce(kelvo::ISolverInfo* info, const standin::HostModel& hostModel, Road road) {
@@ -95,6 +109,7 @@ int main(int argc, char** argv) {
     std::fflush(out);
 
     bool allMet = true;
+    Worst worst[2];  // by way of saying stop
     for (const std::string& name : arguments.models) {
         standin::HostModel hostModel;
         try {
@@ -118,19 +133,28 @@ int main(int argc, char** argv) {
                 continue;
             }
             const double median = bench::Median(latencies);
-            double worst = 0.0;
-            for (double ms : latencies) worst = ms > worst ? ms : worst;
-            const bool met = worst <= kGoalMs;
+            const double largest = *std::max_element(latencies.begin(), latencies.end());
+            worst[static_cast<int>(road)].Take(largest, name);
+            const bool met = largest <= kGoalMs;
             allMet = allMet && met;
             const std::string iterations =
                 std::to_string(last.atStop) + " -> " + std::to_string(last.atEnd);
             std::fprintf(out, "%-12s %-7s %8.2f %8.2f  %-8s %-15s %lld/%lld\n", name.c_str(),
-                         RoadName(road), median, worst, met ? "met" : "NOT MET",
+                         RoadName(road), median, largest, met ? "met" : "NOT MET",
                          iterations.c_str(), last.modelStatus, last.solverStatus);
             std::fflush(out);
         }
     }
     std::fprintf(out, "\ngoal: every run ends within %.0f ms of the host's answer\n", kGoalMs);
+    for (Road road : {Road::Check, Road::Record}) {
+        const Worst& w = worst[static_cast<int>(road)];
+        if (w.model.empty()) continue;
+        const std::string item =
+            std::string(RoadName(road)) + ", largest over all models (" + w.model + ")";
+        bench::Summarize("stop latency", item,
+                         bench::Figure("%.2f ms", w.ms), bench::Figure("<= %.0f ms", kGoalMs),
+                         w.ms <= kGoalMs ? "met" : "NOT MET");
+    }
     info->Release();
     return allMet ? 0 : 1;
 }

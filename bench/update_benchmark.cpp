@@ -690,6 +690,9 @@ void PrintRow(const Kind& kind, const Figures& figures, bool withGoal) {
                 Spread(figures.whole).c_str(), Spread(figures.update).c_str(),
                 Ratio(ratio).c_str(), verdict);
     std::fflush(stdout);
+    if (withGoal)
+        bench::Summarize("update against reload", kind.title, Ratio(ratio),
+                         kind.goal ? bench::Figure(">= %.0f", kRatioGoal) : "-", verdict);
 }
 
 // Runs one table; false when an update did not hold the changed model.
