@@ -1,7 +1,9 @@
 // Solves of public sample models through the link (the host's road: the built
 // library, handshake, request kind 1) against CbcMain1 on a CbcModel built
 // straight from the same file, with the same driver arguments and model
-// settings; median wall times and their ratio per model.
+// settings; median wall times and their ratio per model. The same solves
+// through the link with progress interval 0, which installs no progress
+// handler, give the cost of the handlers.
 //
 //   bench_solve [--runs R] [--log FILE] [MODEL...]
 // A MODEL is a path or the name of a sample under /usr/share/coin/Data/Sample.
@@ -23,7 +25,10 @@
 namespace {
 
 constexpr double kRatioTarget = 1.03;
+constexpr double kHandlerTarget = 1.03;  // the handlers within what the link may add
 constexpr double kLongSolveSeconds = 1.0;
+constexpr int32_t kWithHandlers = 100;   // progress interval: the host's default
+constexpr int32_t kWithoutHandlers = 0;
 // Solve in about a second or more with the driver's defaults, well under 30 s.
 const std::vector<std::string> kDefaultModels = {"p0201", "atm_5_10_1", "lseu", "p0033",
                                                 "p0548", "brandy",     "e226", "finnis"};
@@ -97,9 +102,10 @@ struct Result {
 };
 
 Result SolveThroughLink(kelvo::ISolverInfo* info, standin::Host& host,
-                        const standin::HostModel& hostModel) {
+                        const standin::HostModel& hostModel, int32_t progressInterval) {
     Result result;
     standin::Program program(hostModel);
+    program.integerChanges = {{-1, progressInterval}};
     kelvo::ISolverMathProgramInstance* instance = info->CreateInstance(&program);
     host.Clear();
     const auto start = Clock::now();
@@ -155,6 +161,30 @@ Result SolveDirectly(const OsiClpSolverInterface& read, const DriverSetup& setup
     return result;
 }
 
+bool Close(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
+
+// Whether two solves of one model found the same; the link leaves the
+// objective constant out, a direct read of the file keeps it.
+std::string Agreement(const Result& link, const Result& other, const char* otherName,
+                      double constant) {
+    if (!link.ok || !other.ok || link.outcome != other.outcome || link.outcome == Outcome::Other)
+        return "NO (link: " + link.note + "; " + otherName + ": " + other.note + ")";
+    if (link.outcome == Outcome::Infeasible) return "agree: infeasible";
+    if (Close(link.objective, other.objective)) return "agree";
+    if (constant != 0.0 && Close(link.objective + constant, other.objective))
+        return "agree with the objective constant";
+    return "DIFFER";
+}
+
+bool Agrees(const std::string& agreement) { return agreement.compare(0, 5, "agree") == 0; }
+
+const char* Verdict(double baseSeconds, double ratio, double target) {
+    if (baseSeconds < kLongSolveSeconds) return "(short)";
+    return ratio <= target ? "met" : "NOT MET";
+}
+
+std::string Pair(long long a, long long b) { return std::to_string(a) + "/" + std::to_string(b); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -195,6 +225,7 @@ int main(int argc, char** argv) {
     std::fflush(out);
 
     bool allAgree = true;
+    std::string handlerRows;  // the second table, printed after the first
     for (const std::string& name : arguments.models) {
         const std::string path = bench::ModelPath(name);
         standin::HostModel hostModel;
@@ -215,59 +246,74 @@ int main(int argc, char** argv) {
             continue;
         }
 
-        std::vector<double> linkTimes, directTimes;
-        Result link, direct;
+        // Three sides; the order turns each round, so no side always runs warm.
+        std::vector<double> linkTimes, directTimes, bareTimes;
+        Result link, direct, bare;
         output.Quiet();
         for (int r = 0; r < runs; ++r) {
-            // The order turns each round, so neither side always runs warm.
-            if (r % 2 == 1) direct = SolveDirectly(read, captured);
-            link = SolveThroughLink(info, host, hostModel);
-            if (r % 2 == 0) direct = SolveDirectly(read, captured);
-            linkTimes.push_back(link.seconds);
-            directTimes.push_back(direct.seconds);
+            for (int side = 0; side < 3; ++side) {
+                switch ((side + r) % 3) {
+                case 0:
+                    link = SolveThroughLink(info, host, hostModel, kWithHandlers);
+                    linkTimes.push_back(link.seconds);
+                    break;
+                case 1:
+                    direct = SolveDirectly(read, captured);
+                    directTimes.push_back(direct.seconds);
+                    break;
+                default:
+                    bare = SolveThroughLink(info, host, hostModel, kWithoutHandlers);
+                    bareTimes.push_back(bare.seconds);
+                    break;
+                }
+            }
         }
         output.Loud();
 
         const double linkMedian = Median(linkTimes);
         const double directMedian = Median(directTimes);
+        const double bareMedian = Median(bareTimes);
         const double ratio = linkMedian / directMedian;
-        const double constant = hostModel.objectiveConstant;
-        auto close = [](double a, double b) {
-            return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
-        };
-        std::string agreement;
-        if (!link.ok || !direct.ok || link.outcome != direct.outcome ||
-            link.outcome == Outcome::Other) {
-            agreement = "NO (link: " + link.note + "; direct: " + direct.note + ")";
-        } else if (link.outcome == Outcome::Infeasible) {
-            agreement = "agree: infeasible";
-        } else if (close(link.objective, direct.objective)) {
-            agreement = "agree";
-        } else if (constant != 0.0 && close(link.objective + constant, direct.objective)) {
-            agreement = "agree with the objective constant";
-        } else {
-            agreement = "DIFFER";
-        }
+        const std::string agreement =
+            Agreement(link, direct, "direct", hostModel.objectiveConstant);
         char objectives[96] = "";
         if (link.outcome == Outcome::Optimal && direct.outcome == Outcome::Optimal)
             std::snprintf(objectives, sizeof objectives, " (%.10g / %.10g)", link.objective,
                           direct.objective);
-        allAgree = allAgree && agreement.compare(0, 5, "agree") == 0;
-        const char* verdict = directMedian < kLongSolveSeconds ? "(short)"
-                              : ratio <= kRatioTarget          ? "met"
-                                                               : "NOT MET";
-        const std::string nodes = std::to_string(link.nodes) + "/" + std::to_string(direct.nodes);
-        const std::string iterations =
-            std::to_string(link.iterations) + "/" + std::to_string(direct.iterations);
+        allAgree = allAgree && Agrees(agreement);
+        const char* verdict = Verdict(directMedian, ratio, kRatioTarget);
         std::fprintf(out, "%-12s %8.3f %8.3f %7.3f  %-8s %-11s %-13s %s%s\n", name.c_str(),
-                     linkMedian, directMedian, ratio, verdict, nodes.c_str(), iterations.c_str(),
-                     agreement.c_str(), objectives);
+                     linkMedian, directMedian, ratio, verdict,
+                     Pair(link.nodes, direct.nodes).c_str(),
+                     Pair(link.iterations, direct.iterations).c_str(), agreement.c_str(),
+                     objectives);
         std::fflush(out);
         bench::Summarize("solve against CBC directly", name, bench::Figure("%.3f", ratio),
                          bench::Figure("<= %.2f", kRatioTarget) + " (over 1 s)", verdict);
+
+        const double handlerRatio = linkMedian / bareMedian;
+        const std::string handlerAgreement = Agreement(link, bare, "none", 0.0);
+        allAgree = allAgree && Agrees(handlerAgreement);
+        const char* handlerVerdict = Verdict(bareMedian, handlerRatio, kHandlerTarget);
+        char row[256];
+        std::snprintf(row, sizeof row, "%-12s %8.3f %8.3f %7.3f  %-8s %-11s %s\n", name.c_str(),
+                      linkMedian, bareMedian, handlerRatio, handlerVerdict,
+                      Pair(link.nodes, bare.nodes).c_str(), handlerAgreement.c_str());
+        handlerRows += row;
+        bench::Summarize("handlers against none", name, bench::Figure("%.3f", handlerRatio),
+                         bench::Figure("<= %.2f", kHandlerTarget) + " (over 1 s)",
+                         handlerVerdict);
     }
     std::fprintf(out, "\ntarget: ratio <= %.2f on models whose direct solve takes over %.0f s\n",
                  kRatioTarget, kLongSolveSeconds);
+
+    std::fprintf(out, "\nthe link with progress handlers (interval %d) against none (interval %d), "
+                      "the same runs\n\n", kWithHandlers, kWithoutHandlers);
+    std::fprintf(out, "%-12s %8s %8s %7s  %-8s %-11s %s\n", "model", "handlers", "none", "ratio",
+                 "target", "nodes", "objectives");
+    std::fputs(handlerRows.c_str(), out);
+    std::fprintf(out, "\ntarget: ratio <= %.2f on models whose solve without handlers takes over "
+                      "%.0f s\n", kHandlerTarget, kLongSolveSeconds);
     info->Release();
     return allAgree ? 0 : 1;
 }
