@@ -3,12 +3,16 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "CoinPragma.hpp"
 #include "CbcModel.hpp"
 #include "CbcOrClpParam.hpp"
+#include "CoinError.hpp"
+#include "CoinFileIO.hpp"
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
@@ -106,6 +110,132 @@ int ReadMps(OsiClpSolverInterface& solver, const char* name) {
     return solver.readMps(path, "");
 }
 
+// CoinLpIO 2.11.4 at the end of its text: newCardLpIO sets the line buffer's
+// length and position to 0 but leaves the last line in it, and fscanfLpIO,
+// after putting the "End" it promises into the token, scans that stale line
+// again. The End is lost; once the position has passed the length of 0, the
+// next token that no space ends gets a negative length, and copying it
+// overruns the caller's stack (with no line read at all, the scan runs
+// through an uninitialised buffer). Short of that the reader can loop for
+// ever on the empty tokens it then hands out. The reader only gets there
+// when it asks for a token after the last one, that is when no End of the
+// text stopped it. So a text without an End is refused, and the reader reads
+// a copy of the text with the End it would insert on a line of its own after
+// it: the copy reads as the text wherever an End of the text stops the
+// reader, and elsewhere the added End stops it before the end.
+
+// The reader's input as CoinLpIO::readLp opens it: a name ending in ".lp" as
+// a plain file, any other (which holds ".lp") as CoinFileInput finds it,
+// compressed or not.
+std::unique_ptr<CoinFileInput> OpenLikeTheLpReader(const char* name) {
+    const size_t length = std::strlen(name);
+    try {
+        if (length > 3 && std::strcmp(name + length - 3, ".lp") == 0) {
+            std::FILE* file = std::fopen(name, "r");
+            if (file == nullptr) return nullptr;
+            return std::make_unique<CoinPlainFileInput>(file);
+        }
+        std::string found(name);
+        if (!fileCoinReadable(found)) return nullptr;
+        return std::unique_ptr<CoinFileInput>(CoinFileInput::create(found));
+    } catch (const CoinError&) {
+        return nullptr;
+    }
+}
+
+// Finds a token "End" (any case) as the reader splits the text: tokens end at
+// white space, one that begins with a backslash or a slash comments out the
+// rest of its line, and a null byte ends what the reader sees of its line.
+class EndFinder {
+public:
+    void Scan(const char* text, size_t size) {
+        for (size_t k = 0; k < size; ++k) Take(text[k]);
+    }
+    bool Found() {
+        Take('\n');
+        return found;
+    }
+
+private:
+    void Take(char c) {
+        if (c == '\n' || c == '\r') {
+            EndToken();
+            skipLine = false;
+            return;
+        }
+        if (skipLine) return;
+        if (c == ' ' || c == '\t') {
+            EndToken();
+        } else if (c == '\0' || (length == 0 && (c == '\\' || c == '/'))) {
+            EndToken();
+            skipLine = true;
+        } else {
+            if (length < sizeof token) token[length] = c;
+            ++length;
+        }
+    }
+    void EndToken() {
+        if (length == 3 && (token[0] | 0x20) == 'e' && (token[1] | 0x20) == 'n' &&
+            (token[2] | 0x20) == 'd')
+            found = true;
+        length = 0;
+    }
+
+    char token[3] = {};
+    size_t length = 0;
+    bool skipLine = false;
+    bool found = false;
+};
+
+// A file in the temporary directory, removed with this object.
+struct TemporaryFile {
+    std::string name;
+    std::FILE* file = nullptr;
+
+    explicit TemporaryFile(const char* suffix) {
+        const char* directory = std::getenv("TMPDIR");
+        name = std::string(directory && *directory ? directory : "/tmp") + "/kelvo-XXXXXX" + suffix;
+        const int fd = ::mkstemps(&name[0], static_cast<int>(std::strlen(suffix)));
+        if (fd < 0) {
+            name.clear();
+        } else if ((file = ::fdopen(fd, "w")) == nullptr) {
+            ::close(fd);
+        }
+    }
+    ~TemporaryFile() {
+        if (file != nullptr) std::fclose(file);
+        if (!name.empty()) std::remove(name.c_str());
+    }
+    TemporaryFile(const TemporaryFile&) = delete;
+    TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+    // Closes the file; false when anything written was lost.
+    bool Close() {
+        const bool written = std::ferror(file) == 0;
+        const bool closed = std::fclose(file) == 0;
+        file = nullptr;
+        return written && closed;
+    }
+};
+
+// readLp on the text with the End line after it (see above).
+int ReadLp(OsiClpSolverInterface& solver, const char* name) {
+    const std::unique_ptr<CoinFileInput> input = OpenLikeTheLpReader(name);
+    if (!input) return -1;
+    TemporaryFile copy(".lp");
+    if (copy.file == nullptr) return -1;
+    EndFinder finder;
+    char chunk[1 << 16];
+    int got;
+    while ((got = input->read(chunk, sizeof chunk)) > 0) {
+        finder.Scan(chunk, static_cast<size_t>(got));
+        std::fwrite(chunk, 1, static_cast<size_t>(got), copy.file);
+    }
+    std::fputs("\nEnd\n", copy.file);
+    if (got < 0 || !copy.Close() || !finder.Found()) return -1;
+    return solver.readLp(copy.name.c_str(), 1e-8);
+}
+
 // CBC's solution file beside the model file: the first ".mps", else the first
 // ".lp", becomes ".sol" and ends the name. A name without either, or whose
 // solution name does not fit kFileNameBytes, gets none.
@@ -171,7 +301,7 @@ int CbcMathProgramInstance::ReadModelFile(const ModelFileName& fileName) {
     if (CreateSolver() != 0) return 1;
     const char* reason = fileName.lp ? "Reading LP file failed" : "Reading MPS file failed";
     const int errors = !fileName.usable ? 1
-                       : fileName.lp    ? solver->readLp(fileName.text, 1e-8)
+                       : fileName.lp    ? ReadLp(*solver, fileName.text)
                                         : ReadMps(*solver, fileName.text);
     if (errors != 0) {
         // The solver may hold part of the file: no model is kept.

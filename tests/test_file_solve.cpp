@@ -14,10 +14,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CoinFileIO.hpp"
 #include "LinkSession.h"
 
 namespace {
@@ -302,6 +304,120 @@ TEST_F(FileSolve, NoSolutionFileAfterAFailedRead) {
     WriteText(dir / "broken.mps", "this is not a model\n");
     ExpectReadFailure(Run(dir / "broken.mps", 1), "Reading MPS file failed");
     EXPECT_EQ(FilesIn(dir.path), std::set<std::string>{"broken.mps"});
+}
+
+// ---------------------------------------------------------------------------
+// Malformed files: the read fails with its reason, the outputs are filled and
+// the memory message is sent, and the process lives on.
+
+struct MalformedCase {
+    const char* label;
+    const char* name;
+    std::string text;
+    const char* reason;
+};
+
+void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.label; }
+
+class MalformedFile : public FileSolve, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedFile, FailsTheReadAndAnswers) {
+    const MalformedCase& c = GetParam();
+    WriteText(dir / c.name, c.text);
+    const FileOutcome out = Run(dir / c.name, 1);
+    ExpectReadFailure(out, c.reason);
+    EXPECT_EQ(out.statistics[2], 0);
+    EXPECT_EQ(out.statistics[3], 0);
+    EXPECT_EQ(out.statistics[5], 0);
+    EXPECT_EQ(out.objective[0], 1e20);
+    EXPECT_EQ(out.objective[1], 1e20);
+    EXPECT_EQ(FilesIn(dir.path), std::set<std::string>{c.name});
+    // The instance takes the next file as if nothing had happened.
+    Place(dir / "afiro.mps", "afiro.mps");
+    ExpectSolved(Run(dir / "afiro.mps"), kAfiroOptimum);
+}
+
+constexpr const char* kLpFailed = "Reading LP file failed";
+constexpr const char* kMpsFailed = "Reading MPS file failed";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lp, MalformedFile,
+    ::testing::Values(
+        MalformedCase{"Empty", "m.lp", "", kLpFailed},
+        MalformedCase{"NoObjectiveSection", "m.lp", "Subject To\n c1: x + y >= 1\nEnd\n",
+                      kLpFailed},
+        MalformedCase{"ObjectiveCutAfterPlus", "m.lp", "Minimize\n obj: x +", kLpFailed},
+        MalformedCase{"ObjectiveCutAfterPlusAndNewline", "m.lp", "Minimize\n obj: x +\n",
+                      kLpFailed},
+        MalformedCase{"NoEndLine", "m.lp",
+                      "Minimize\n obj: x + y\nSubject To\n c1: x + y >= 1\n", kLpFailed},
+        MalformedCase{"RowCutAfterSense", "m.lp", "Minimize\n obj: x + y\nSubject To\n c1: x >=",
+                      kLpFailed},
+        MalformedCase{"BoundsCut", "m.lp",
+                      "Minimize\n obj: x\nSubject To\n c1: x >= 1\nBounds\n x <=", kLpFailed},
+        MalformedCase{"OnlyKeyword", "m.lp", "Minimize", kLpFailed},
+        MalformedCase{"NotAModel", "m.lp", "this is not a model\n", kLpFailed},
+        MalformedCase{"OnlyAComment", "m.lp", "\\ only a comment\n", kLpFailed},
+        MalformedCase{"CommentRunsToTheEnd", "m.lp",
+                      "Minimize\n obj: x\nSubject To\n c1: x >= 1\n\\ a comment", kLpFailed},
+        MalformedCase{"EndOnlyInAComment", "m.lp", "Minimize\n obj: x\n\\ End\n", kLpFailed},
+        // The reader passes an End that it takes for a name, or one before
+        // the objective, and reads on to the end of the text.
+        MalformedCase{"EndTakenForAName", "m.lp", "Minimize\n obj: x + End\n obj: x +",
+                      kLpFailed},
+        MalformedCase{"EndBeforeTheObjective", "m.lp",
+                      "Subject To\n c1: x + y >= 1\nEnd\n c2: x + y >= 2\n", kLpFailed},
+        MalformedCase{"LongLastLine", "m.lp",
+                      "Minimize\n obj: x +" + std::string(3000, ' ') + "y + z", kLpFailed}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.label; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Mps, MalformedFile,
+    ::testing::Values(
+        MalformedCase{"Empty", "m.mps", "", kMpsFailed},
+        MalformedCase{"NotAModel", "m.mps", "this is not a model\n", kMpsFailed},
+        MalformedCase{"NoRowsSection", "m.mps", "NAME m\nCOLUMNS\n x obj 1\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"UnknownRowInColumns", "m.mps",
+                      "NAME m\nROWS\n N obj\n G c1\nCOLUMNS\n x nowhere 1\nRHS\n"
+                      " rhs c1 1\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"BadNumber", "m.mps",
+                      "NAME m\nROWS\n N obj\n G c1\nCOLUMNS\n x obj one c1 1\nRHS\n"
+                      " rhs c1 1\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"UnknownRowType", "m.mps",
+                      "NAME m\nROWS\n N obj\n Q c1\nCOLUMNS\n x obj 1 c1 1\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"CutInColumns", "m.mps", "NAME m\nROWS\n N obj\n G c1\nCOLUMNS\n x obj",
+                      kMpsFailed}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.label; });
+
+// The reader takes the text as CoinLpIO opens it: a name that holds ".lp"
+// without ending in it may name a compressed file, or one that exists only
+// with ".gz" added; a name ending in ".lp" is opened as it stands.
+TEST_F(FileSolve, CompressedLpFiles) {
+    ASSERT_TRUE(CoinFileOutput::compressionSupported(CoinFileOutput::COMPRESS_GZIP));
+    auto writeGzip = [](const std::string& name, const std::string& text) {
+        std::unique_ptr<CoinFileOutput> out(
+            CoinFileOutput::create(name, CoinFileOutput::COMPRESS_GZIP));
+        out->write(text.data(), static_cast<int>(text.size()));
+    };
+    std::ifstream in(Sample("exmip1.lp"), std::ios::binary);
+    const std::string exmip1{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    writeGzip(dir / "exmip1.lp.gz", exmip1);
+    writeGzip(dir / "exmip1.lpx.gz", exmip1);
+    writeGzip(dir / "cut.lp.gz", "Minimize\n obj: x +");
+    ExpectSolved(Run(dir / "exmip1.lp.gz"), kExmip1Optimum);
+    ExpectSolved(Run(dir / "exmip1.lpx"), kExmip1Optimum);
+    ExpectReadFailure(Run(dir / "exmip1.lp"), kLpFailed);
+    ExpectReadFailure(Run(dir / "cut.lp.gz"), kLpFailed);
+}
+
+// An End that is not on a line of its own stops the reader all the same.
+TEST_F(FileSolve, EndAfterTheLastRow) {
+    WriteText(dir / "m.lp", "Minimize\n obj: x\nSubject To\n c1: x >= 1 End");
+    ExpectSolved(Run(dir / "m.lp"), 1.0);
 }
 
 // ---------------------------------------------------------------------------
