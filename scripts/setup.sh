@@ -3,7 +3,8 @@
 # Sourced by demo.sh and test.sh.
 set -euo pipefail
 
-PACKAGES=(coinor-libcbc-dev coinor-libcoinutils-dev pkg-config cmake g++ binutils libgtest-dev libgmock-dev)
+PACKAGES=(coinor-libcbc-dev coinor-libcoinutils-dev pkg-config cmake g++ binutils libgtest-dev libgmock-dev
+          clang libclang-rt-dev)
 
 # The memcheck run (test.sh --valgrind, whose arguments a sourced script sees)
 # needs valgrind as well.
