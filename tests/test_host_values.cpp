@@ -491,6 +491,13 @@ TEST(ScaleFactors, CrashCbcOnAMatrixWithoutElements) {
     EXPECT_DEATH(DirectRun(WithoutElements(4, 5, 1e-21), {"-objectiveScale", "2"}), "");
 }
 
+// Clp refuses a matrix with an element beyond 1e20 in magnitude: no row
+// arrays either, and the same crash.
+TEST(ScaleFactors, CrashCbcOnAnElementBeyondClpsLimit) {
+    EXPECT_DEATH(DirectRun(WithoutElements(4, 5, 1.0000001e20), {"-objectiveScale", "2"}), "");
+    EXPECT_DEATH(DirectRun(WithoutElements(4, 5, -kInf), {"-rhsScale", "2"}), "");
+}
+
 struct ScaleCase {
     const char* name;
     std::function<HostModel()> model;
@@ -533,6 +540,15 @@ INSTANTIATE_TEST_SUITE_P(
         ScaleCase{"NoElements", [] { return WithoutElements(); }, nullptr},
         ScaleCase{"OnlyElementsClpDrops", [] { return WithoutElements(4, 5, 1e-21); }, nullptr},
         ScaleCase{"NoElementsCrossedColumn", [] { return WithoutElements(5, 4); }, nullptr},
+        ScaleCase{"ElementBeyondClpsLimit", [] { return WithoutElements(4, 5, 1.0000001e20); },
+                  nullptr},
+        ScaleCase{"ElementAtClpsLimit", [] { return WithoutElements(4, 5, 1e20); }, nullptr},
+        ScaleCase{"InfiniteElement", [] { return WithoutElements(4, 5, -kInf); }, nullptr},
+        ScaleCase{"ElementBeyondClpsLimitFromAnUpdate", [] { return Covering(false); },
+                  [](Bare& b, ModelRecord& r) {
+                      b.program.changes.changedElements = {{0, 1, 1e21}};
+                      r.changedElementCount = 1;
+                  }},
         ScaleCase{"CrossedColumn",
                   [] { return With(Covering(false), [](HostModel& m) { m.columnLower[0] = 5; }); },
                   nullptr},
