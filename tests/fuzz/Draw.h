@@ -16,13 +16,6 @@
 
 namespace fuzz {
 
-// Faults of the link that other work mends; while it has not landed, the
-// drawn values keep clear of their triggers (see Spare in FuzzHost.cpp).
-#ifndef KELVO_FUZZ_SPARE_KNOWN_FAULTS
-#define KELVO_FUZZ_SPARE_KNOWN_FAULTS 1
-#endif
-constexpr bool kSpareKnownFaults = KELVO_FUZZ_SPARE_KNOWN_FAULTS != 0;
-
 // Codes of a count byte at or above kCountSpecial.
 constexpr int kCountSpecial = 200;
 inline int64_t SpecialCount(int code, int64_t typical) {

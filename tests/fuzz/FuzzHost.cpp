@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,48 +33,6 @@ void ClearSandbox() {
 }
 
 namespace {
-
-// Where a drawn real goes.
-enum class Use { Lower, Upper, Objective, Element, Priority, Other };
-
-// With the known faults spared, the values that trigger them are replaced:
-// non-finite or huge objective coefficients and priorities, lower bounds at
-// or above the host's infinity and upper bounds at or below minus it,
-// fractional bounds (integer columns fixed at a fraction) and matrix values
-// so small or large that the objective runs past 1e100.
-double Spare(Use use, double value) {
-    if (!kSpareKnownFaults) return value;
-    switch (use) {
-    case Use::Objective:
-    case Use::Priority:
-        return std::isfinite(value) && std::fabs(value) <= 1e12 ? value : 1.0;
-    case Use::Lower:
-        if (value >= 1e20) return 0.0;
-        return std::fabs(value) < 1e15 ? std::round(value) : value;
-    case Use::Upper:
-        if (value <= -1e20) return 0.0;
-        return std::fabs(value) < 1e15 ? std::round(value) : value;
-    case Use::Element:
-        if (!std::isfinite(value) || value == 0.0) return value;
-        return std::clamp(std::fabs(value), 1e-6, 1e6) * (value < 0 ? -1.0 : 1.0);
-    default:
-        return value;
-    }
-}
-
-double RealFor(Draw& draw, Use use) { return Spare(use, draw.Real()); }
-
-// A changed row whose bounds cross (with each other or with the bound it
-// keeps) reaches Clp's assertions; the full load turns such a row into an
-// equation, and the updates are to follow its rule. Spared, both bounds are
-// set and in order.
-void SpareRow(double& lower, double& upper) {
-    if (kSpareKnownFaults && lower > upper) std::swap(lower, upper);
-}
-int32_t SpareRowFlags(int32_t flags) {
-    if (!kSpareKnownFaults || (flags & 0x10) != 0 || (flags & 0x3) == 0) return flags;
-    return flags | 0x3;
-}
 
 template <class T>
 void Put(T* array, int32_t k, T value) {
@@ -205,11 +164,9 @@ int32_t FuzzChanges::GetChangedRows(int32_t max, int32_t* indices, double* lower
     const int32_t answer = Answer(std::min(max, 100), &n);
     for (int32_t k = 0; k < n; ++k) {
         Put(indices, k, draw.Index(rows));
-        double low = RealFor(draw, Use::Lower), high = RealFor(draw, Use::Upper);
-        SpareRow(low, high);
-        Put(lower, k, low);
-        Put(upper, k, high);
-        Put(flags, k, SpareRowFlags(static_cast<int32_t>(draw.Byte())));
+        Put(lower, k, draw.Real());
+        Put(upper, k, draw.Real());
+        Put(flags, k, static_cast<int32_t>(draw.Byte()));
     }
     return answer;
 }
@@ -220,10 +177,8 @@ int32_t FuzzChanges::GetAddedRows(int32_t max, int32_t* indices, double* lower, 
     const int32_t answer = Answer(std::min(max, 100), &n);
     for (int32_t k = 0; k < n; ++k) {
         Put(indices, k, draw.Index(rows));
-        double low = RealFor(draw, Use::Lower), high = RealFor(draw, Use::Upper);
-        SpareRow(low, high);
-        Put(lower, k, low);
-        Put(upper, k, high);
+        Put(lower, k, draw.Real());
+        Put(upper, k, draw.Real());
         Put(extra, k, static_cast<int32_t>(draw.Byte()));
     }
     return answer;
@@ -239,12 +194,11 @@ int32_t FuzzChanges::GetDeletedRows(int32_t max, int32_t* indices) {
 int32_t FuzzChanges::GetChangedElements(int32_t max, int32_t* rowIndices, int32_t* columnIndices,
                                         double* values) {
     int32_t n;
-    const bool objective = max < 0;
     const int32_t answer = Answer(std::min(max < 0 ? -max : max, 100), &n);
     for (int32_t k = 0; k < n; ++k) {
         Put(rowIndices, k, draw.Index(rows));
         Put(columnIndices, k, draw.Index(columns));
-        Put(values, k, RealFor(draw, objective ? Use::Objective : Use::Element));
+        Put(values, k, draw.Real());
     }
     return answer;
 }
@@ -257,8 +211,8 @@ int32_t FuzzChanges::GetChangedColumns(int32_t max, int32_t* indices, double* up
                                      0x38002, 0x20006, 0};
     for (int32_t k = 0; k < n; ++k) {
         Put(indices, k, draw.Index(columns));
-        Put(upper, k, RealFor(draw, Use::Upper));
-        Put(lower, k, RealFor(draw, Use::Lower));
+        Put(upper, k, draw.Real());
+        Put(lower, k, draw.Real());
         Put(flags, k, draw.Below(10) == 9 ? static_cast<int32_t>(draw.Bits32())
                                            : kFlags[draw.Below(9)]);
     }
@@ -271,8 +225,8 @@ int32_t FuzzChanges::GetAddedColumns(int32_t max, int32_t* indices, double* uppe
     const int32_t answer = Answer(std::min(max, 100), &n);
     for (int32_t k = 0; k < n; ++k) {
         Put(indices, k, draw.Index(columns));
-        Put(upper, k, RealFor(draw, Use::Upper));
-        Put(lower, k, RealFor(draw, Use::Lower));
+        Put(upper, k, draw.Real());
+        Put(lower, k, draw.Real());
         Put(flags, k, static_cast<int32_t>(draw.Byte() & 0x7));
     }
     return answer;
@@ -292,8 +246,8 @@ int32_t FuzzChanges::GetColumnInfo(int32_t, int32_t* info) {
 }
 
 int32_t FuzzChanges::GetColumnBounds(int32_t, double* lower, double* upper) {
-    *lower = RealFor(draw, Use::Lower);
-    *upper = RealFor(draw, Use::Upper);
+    *lower = draw.Real();
+    *upper = draw.Real();
     return 0;
 }
 
@@ -327,10 +281,7 @@ int32_t FuzzProgram::GetOptionChanges(int32_t* integerCount, int32_t* integerInd
     int32_t m = std::min(draw.Count(4), 12);
     if (m < 0) m = 0;
     for (int32_t k = 0; k < m; ++k) {
-        int32_t index = draw.Below(4) == 0 ? -1 - draw.Below(5) : draw.Index(7);
-        // Scale factors with crossed bounds are a known fault.
-        if (kSpareKnownFaults && (index == 3 || index == 6)) index = 0;
-        realIndices[k] = index;
+        realIndices[k] = draw.Below(4) == 0 ? -1 - draw.Below(5) : draw.Index(7);
         realValues[k] = draw.Real();
     }
     *realCount = draw.Below(8) == 0 ? draw.Count(20) : m;
@@ -344,8 +295,8 @@ int32_t FuzzProgram::Delivered(int32_t count, int32_t* written) {
     int32_t answer = count;
     if (b >= 220) {
         switch (b % 6) {
-        case 0: answer = count - 1; break;
-        case 1: answer = count + 1; break;
+        case 0: answer = count == INT32_MIN ? count : count - 1; break;
+        case 1: answer = count == INT32_MAX ? count : count + 1; break;
         case 2: answer = 0; break;
         case 3: answer = -1; break;
         case 4: answer = std::numeric_limits<int32_t>::max(); break;
@@ -365,11 +316,11 @@ int32_t FuzzProgram::GetColumns(int32_t changedOnly, int32_t count, int32_t* ind
     for (int32_t k = 0; k < n; ++k) {
         if (changedOnly) Put(indices, k, draw.Index(columns));
         Put(flags, k, static_cast<int32_t>(draw.Byte() & 0x7));
-        Put(lower, k, RealFor(draw, Use::Lower));
-        Put(upper, k, RealFor(draw, Use::Upper));
-        Put(level, k, RealFor(draw, Use::Other));
-        Put(objective, k, RealFor(draw, Use::Objective));
-        Put(priority, k, RealFor(draw, Use::Priority));
+        Put(lower, k, draw.Real());
+        Put(upper, k, draw.Real());
+        Put(level, k, draw.Real());
+        Put(objective, k, draw.Real());
+        Put(priority, k, draw.Real());
         if (lengths != nullptr) {
             const int32_t length = draw.Count(rows);
             lengths[k] = length;
@@ -386,11 +337,9 @@ int32_t FuzzProgram::GetRows(int32_t changedOnly, int32_t count, int32_t* indice
     for (int32_t k = 0; k < n; ++k) {
         if (changedOnly) Put(indices, k, draw.Index(rows));
         Put(flags, k, static_cast<int32_t>(draw.Byte() & 0x1));
-        double low = RealFor(draw, Use::Lower), high = RealFor(draw, Use::Upper);
-        if (changedOnly) SpareRow(low, high);
-        Put(lower, k, low);
-        Put(upper, k, high);
-        Put(level, k, RealFor(draw, Use::Other));
+        Put(lower, k, draw.Real());
+        Put(upper, k, draw.Real());
+        Put(level, k, draw.Real());
     }
     return answer;
 }
@@ -401,7 +350,7 @@ int32_t FuzzProgram::GetNonzeros(int32_t changedOnly, int32_t count, int32_t* ro
     const int32_t answer = Delivered(count, &n);
     // A full delivery goes column by column, as many as the lengths said.
     size_t column = 0;
-    int32_t left = lengths.empty() ? 0 : lengths[0];
+    int64_t left = lengths.empty() ? 0 : lengths[0];
     for (int32_t k = 0; k < n; ++k) {
         if (!changedOnly) {
             while (left <= 0 && column + 1 < lengths.size()) left = lengths[++column];
@@ -410,7 +359,7 @@ int32_t FuzzProgram::GetNonzeros(int32_t changedOnly, int32_t count, int32_t* ro
         Put(rowIndices, k, draw.Index(rows));
         Put(columnIndices, k,
             changedOnly ? draw.Index(columns) : static_cast<int32_t>(column));
-        Put(values, k, RealFor(draw, Use::Element));
+        Put(values, k, draw.Real());
     }
     return answer;
 }

@@ -154,9 +154,6 @@ struct Session {
     FuzzProgram program;
     kelvo::ISolverInfo* info = nullptr;
     kelvo::ISolverMathProgramInstance* instance = nullptr;
-    // The last load failed and left the master solver empty (a known fault
-    // for the update requests that follow, while it is spared).
-    bool emptySolver = false;
 
     void CheckNoLiveBlock(const char* request) const {
         if (program.LiveBlocks() != 0) {
@@ -191,7 +188,8 @@ struct Session {
             break;
         case 3: info->GetCategoryName(draw.Index(8), text.Data()); break;
         case 4: {
-            const int32_t size = draw.Count(40);
+            // The size is the buffer's own, also when it is none.
+            const int32_t size = std::min(draw.Count(40), 4096);
             GuardedArray<char> buffer(static_cast<size_t>(std::max(size, 0)), 'v');
             if (draw.Flag())
                 info->GetVersionText(buffer.Data(), size);
@@ -218,11 +216,9 @@ struct Session {
 
     void Solve() {
         static const int32_t kKinds[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0, 12, -1};
-        int32_t kind = kKinds[draw.Below(14)];
+        const int32_t kind = kKinds[draw.Below(14)];
         const int32_t optionsChanged = draw.Byte() % 3 == 1 ? 1 : 0;
         kelvo::ModelRecord record = DrawRecord(draw);
-        const bool update = kind == 2 || kind == 4 || kind == 7 || kind == 10;
-        if (kSpareKnownFaults && emptySolver && update) kind = 1;
         kelvo::SolveRecord solveRecord{};
         solveRecord.zeroMarginalValue = draw.Real();
         solveRecord.objectiveConstant = draw.Real();
@@ -251,11 +247,6 @@ struct Session {
         if (statistics[6] != kSentinel || statistics[7] != kSentinel)
             Fault("statistics entries 6 and 7 written");
         if (std::memcmp(&before, &record, sizeof record) != 0) Fault("model record written");
-        const bool load = kind == 1 || kind == 3 || kind == 6 ||
-                          (update && record.useModelChanges != 0 &&
-                           (record.changeFlags & kelvo::kChangeFullReload) != 0);
-        const bool setupFailed = statistics[0] == 13 && statistics[1] == 9;
-        if (load) emptySolver = setupFailed;
     }
 
     void SolveFromFile() {
@@ -283,7 +274,6 @@ struct Session {
         statistics.CheckGuard("file solve statistics written past their end");
         objective.CheckGuard("file solve objective pair written past its end");
         if (std::memcmp(&before, &record, sizeof record) != 0) Fault("model record written");
-        emptySolver = statistics[0] == 13 && statistics[1] == 9;
     }
 
     // A range around the host's counts; arrays of as many entries as it spans.
@@ -346,7 +336,6 @@ struct Session {
         case 6: SolveFromFile(); break;
         case 7:
             instance->Reset();
-            emptySolver = false;
             CheckNoLiveBlock("Reset");
             break;
         case 8: SmallOperations(); break;
@@ -354,7 +343,6 @@ struct Session {
         case 10:
             instance->Release();
             instance = info->CreateInstance(&program);
-            emptySolver = false;
             break;
         default: Handshake(); break;
         }
