@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, then configures and builds into build/.
-# Sourced by demo.sh and test.sh.
+# Sourced by demo.sh, test.sh and fuzz.sh.
 set -euo pipefail
 
 PACKAGES=(coinor-libcbc-dev coinor-libcoinutils-dev pkg-config cmake g++ binutils libgtest-dev libgmock-dev

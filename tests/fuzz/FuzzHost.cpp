@@ -158,36 +158,59 @@ int32_t FuzzChanges::Answer(int32_t max, int32_t* written) {
     return answer;
 }
 
-int32_t FuzzChanges::GetChangedRows(int32_t max, int32_t* indices, double* lower,
-                                    double* upper, int32_t* flags) {
+template <class DrawWord>
+int32_t FuzzChanges::Batch(int32_t max, int32_t limit, int32_t* indices, double* first,
+                           double* second, int32_t* words, DrawWord drawWord) {
     int32_t n;
     const int32_t answer = Answer(std::min(max, 100), &n);
     for (int32_t k = 0; k < n; ++k) {
-        Put(indices, k, draw.Index(rows));
-        Put(lower, k, draw.Real());
-        Put(upper, k, draw.Real());
-        Put(flags, k, static_cast<int32_t>(draw.Byte()));
+        Put(indices, k, draw.Index(limit));
+        Put(first, k, draw.Real());
+        Put(second, k, draw.Real());
+        Put(words, k, drawWord());
     }
     return answer;
+}
+
+int32_t FuzzChanges::GetChangedRows(int32_t max, int32_t* indices, double* lower,
+                                    double* upper, int32_t* flags) {
+    return Batch(max, rows, indices, lower, upper, flags,
+                 [this] { return static_cast<int32_t>(draw.Byte()); });
 }
 
 int32_t FuzzChanges::GetAddedRows(int32_t max, int32_t* indices, double* lower, double* upper,
                                   int32_t* extra) {
-    int32_t n;
-    const int32_t answer = Answer(std::min(max, 100), &n);
-    for (int32_t k = 0; k < n; ++k) {
-        Put(indices, k, draw.Index(rows));
-        Put(lower, k, draw.Real());
-        Put(upper, k, draw.Real());
-        Put(extra, k, static_cast<int32_t>(draw.Byte()));
-    }
-    return answer;
+    return Batch(max, rows, indices, lower, upper, extra,
+                 [this] { return static_cast<int32_t>(draw.Byte()); });
+}
+
+int32_t FuzzChanges::GetChangedColumns(int32_t max, int32_t* indices, double* upper,
+                                       double* lower, int32_t* flags) {
+    static const int32_t kFlags[] = {0x8000, 0x10000, 0x18000, 0x20002, 0x20004, 0x20000,
+                                     0x38002, 0x20006, 0};
+    return Batch(max, columns, indices, upper, lower, flags, [this] {
+        return draw.Below(10) == 9 ? static_cast<int32_t>(draw.Bits32()) : kFlags[draw.Below(9)];
+    });
+}
+
+int32_t FuzzChanges::GetAddedColumns(int32_t max, int32_t* indices, double* upper, double* lower,
+                                     int32_t* flags) {
+    return Batch(max, columns, indices, upper, lower, flags,
+                 [this] { return static_cast<int32_t>(draw.Byte() & 0x7); });
 }
 
 int32_t FuzzChanges::GetDeletedRows(int32_t max, int32_t* indices) {
+    return Deleted(max, rows, indices);
+}
+
+int32_t FuzzChanges::GetDeletedColumns(int32_t max, int32_t* indices) {
+    return Deleted(max, columns, indices);
+}
+
+int32_t FuzzChanges::Deleted(int32_t max, int32_t limit, int32_t* indices) {
     int32_t n;
     const int32_t answer = Answer(max, &n);
-    for (int32_t k = 0; k < n; ++k) Put(indices, k, draw.Index(rows));
+    for (int32_t k = 0; k < n; ++k) Put(indices, k, draw.Index(limit));
     return answer;
 }
 
@@ -200,42 +223,6 @@ int32_t FuzzChanges::GetChangedElements(int32_t max, int32_t* rowIndices, int32_
         Put(columnIndices, k, draw.Index(columns));
         Put(values, k, draw.Real());
     }
-    return answer;
-}
-
-int32_t FuzzChanges::GetChangedColumns(int32_t max, int32_t* indices, double* upper,
-                                       double* lower, int32_t* flags) {
-    int32_t n;
-    const int32_t answer = Answer(std::min(max, 100), &n);
-    static const int32_t kFlags[] = {0x8000, 0x10000, 0x18000, 0x20002, 0x20004, 0x20000,
-                                     0x38002, 0x20006, 0};
-    for (int32_t k = 0; k < n; ++k) {
-        Put(indices, k, draw.Index(columns));
-        Put(upper, k, draw.Real());
-        Put(lower, k, draw.Real());
-        Put(flags, k, draw.Below(10) == 9 ? static_cast<int32_t>(draw.Bits32())
-                                           : kFlags[draw.Below(9)]);
-    }
-    return answer;
-}
-
-int32_t FuzzChanges::GetAddedColumns(int32_t max, int32_t* indices, double* upper, double* lower,
-                                     int32_t* flags) {
-    int32_t n;
-    const int32_t answer = Answer(std::min(max, 100), &n);
-    for (int32_t k = 0; k < n; ++k) {
-        Put(indices, k, draw.Index(columns));
-        Put(upper, k, draw.Real());
-        Put(lower, k, draw.Real());
-        Put(flags, k, static_cast<int32_t>(draw.Byte() & 0x7));
-    }
-    return answer;
-}
-
-int32_t FuzzChanges::GetDeletedColumns(int32_t max, int32_t* indices) {
-    int32_t n;
-    const int32_t answer = Answer(max, &n);
-    for (int32_t k = 0; k < n; ++k) Put(indices, k, draw.Index(columns));
     return answer;
 }
 

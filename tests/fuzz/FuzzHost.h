@@ -101,6 +101,11 @@ public:
 private:
     // How many entries a batch answers and how many it writes (at most max).
     int32_t Answer(int32_t max, int32_t* written);
+    // Up to 100 entries of an index below limit, two reals and a word.
+    template <class DrawWord>
+    int32_t Batch(int32_t max, int32_t limit, int32_t* indices, double* first, double* second,
+                  int32_t* words, DrawWord drawWord);
+    int32_t Deleted(int32_t max, int32_t limit, int32_t* indices);
     Draw& draw;
 };
 
