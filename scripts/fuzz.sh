@@ -24,7 +24,7 @@ fi
 
 # FUZZ_JOBS workers in parallel (default 1).
 jobs=${FUZZ_JOBS:-1}
-[ "$jobs" -gt 1 ] && flags+=(-fork="$jobs")
+[ "$jobs" -gt 1 ] && flags+=(-fork="$jobs" -ignore_timeouts=0 -ignore_ooms=0 -ignore_crashes=0)
 mkdir -p build-fuzz/corpus
 cd build-fuzz
 "$fuzz" "${flags[@]}" -max_total_time="$seconds" -artifact_prefix="$PWD/" \
