@@ -85,6 +85,12 @@ bool IsScaleFactor(int valueIndex) {
     return valueIndex == option::kObjectiveScaleFactor || valueIndex == option::kRhsScaleFactor;
 }
 
+// Clp divides by a scale factor when it unscales the run: a factor of 0, which
+// scales nothing, drives the objective past 1e100 and is left off the line.
+bool ScalesNothing(int valueIndex, double value) {
+    return IsScaleFactor(valueIndex) && value == 0.0;
+}
+
 }  // namespace
 
 void CbcMathProgramInstance::EnsureArgv(size_t entries) {
@@ -131,6 +137,7 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
         if (option.cbcKeyword == nullptr || value == doubleOptionDefault[option.valueIndex])
             continue;
         if (noScaling && IsScaleFactor(option.valueIndex)) continue;
+        if (ScalesNothing(option.valueIndex, value)) continue;
         items.emplace_back(option.cbcKeyword);
         items.push_back(Format("%g", value));
     }

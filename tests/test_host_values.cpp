@@ -498,6 +498,45 @@ TEST(ScaleFactors, CrashCbcOnAnElementBeyondClpsLimit) {
     EXPECT_DEATH(DirectRun(WithoutElements(4, 5, -kInf), {"-rhsScale", "2"}), "");
 }
 
+// -40 x = -20 and an empty row fixed at -20, -18 <= x <= 1, y = -19 integer,
+// min -20 y: infeasible; the model on which the fuzz target found the fault.
+HostModel FixedInteger() {
+    HostModel model;
+    const int32_t r0 = model.AddRow(-20, -20);
+    model.AddRow(-20, -20);
+    model.AddColumn(-18, 1, 0, {{r0, -40}});
+    model.AddColumn(-19, -19, -20, {}, true);
+    model.objectiveSense = -1;
+    return model;
+}
+
+// Clp divides by the scale factors when it unscales the run: a factor of 0
+// drives the objective of an integer run past 1e100.
+TEST(ScaleFactors, OfZeroCrashCbc) {
+    EXPECT_DEATH(DirectRun(FixedInteger(), {"-objectiveScale", "0"}), "1.0e100");
+    EXPECT_DEATH(DirectRun(Covering(true), {"-rhsScale", "0"}), "1.0e100");
+}
+
+// A factor of 0 scales nothing: the model answers as it does without one.
+TEST(ScaleFactors, OfZeroAreLeftOut) {
+    for (const auto& model : {Covering(false), Covering(true), FixedInteger()}) {
+        Bare plain(model);
+        const SolveOutcome expected = plain.Solve(1);
+        for (const int32_t factor : {kObjectiveScale, kRhsScale}) {
+            SCOPED_TRACE(testing::Message() << "integer " << model.HasIntegers() << " columns "
+                                            << model.NumColumns() << ", factor " << factor);
+            Bare bare(model);
+            bare.program.realChanges = {{factor, 0.0}};
+            const SolveOutcome out = bare.Solve(1);
+            EXPECT_EQ(out.statistics[0], expected.statistics[0]);
+            EXPECT_EQ(out.statistics[1], expected.statistics[1]);
+            if (expected.statistics[0] == 1) {
+                EXPECT_NEAR(out.objective[0], expected.objective[0], 1e-9);
+            }
+        }
+    }
+}
+
 struct ScaleCase {
     const char* name;
     std::function<HostModel()> model;
