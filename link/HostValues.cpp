@@ -51,8 +51,9 @@ ValueFault CheckColumn(const Bounds& bounds) {
 }
 
 ValueFault CheckRow(const Bounds& bounds) {
-    if (bounds.lower >= kHostInfinity) return {Fault::kRowLower, bounds.lower};
-    if (bounds.upper <= -kHostInfinity) return {Fault::kRowUpper, bounds.upper};
+    // Written so that NaN fails: Clp takes it as it is and aborts on it.
+    if (!(bounds.lower < kHostInfinity)) return {Fault::kRowLower, bounds.lower};
+    if (!(bounds.upper > -kHostInfinity)) return {Fault::kRowUpper, bounds.upper};
     return kUsable;
 }
 

@@ -54,8 +54,8 @@ ValueFault CheckObjective(double coefficient);
 // Solver bounds of a column: no undefined bound, no lower bound at or above
 // the host's infinity, no upper bound at or below minus it.
 ValueFault CheckColumn(const Bounds& bounds);
-// Solver bounds of a row: no lower bound at or above the host's infinity, no
-// upper bound at or below minus it.
+// Solver bounds of a row: no undefined bound, no lower bound at or above the
+// host's infinity, no upper bound at or below minus it.
 ValueFault CheckRow(const Bounds& bounds);
 
 // The reason for a refused value of the column or row with this index.

@@ -185,6 +185,46 @@ const RefusalCase kRefusals[] = {
      "Upper bound of row 1 out of range (-1e+308)", "thisObj <= COIN_DBL_MAX"},
 };
 
+// Rows added or changed with a bound that is not a number reach Clp as they
+// are (the fuzz target's regression case nan-row-bound-in-an-update shows the
+// abort in ClpNonLinearCost); they are refused like an undefined column bound.
+TEST(RowBoundsNaN, AreRefusedByTheUpdates) {
+    struct Case {
+        const char* name;
+        std::function<void(Bare&, ModelRecord&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"AddedRowLower",
+         [](Bare& b, ModelRecord& r) {
+             b.program.changes.addedRows = {{0, kNaN, 10, 0}};
+             r.addedRowCount = 1;
+         },
+         "Lower bound of row 2 out of range (nan)"},
+        {"AddedRowUpper",
+         [](Bare& b, ModelRecord& r) {
+             b.program.changes.addedRows = {{0, -kInf, kNaN, 0}};
+             r.addedRowCount = 1;
+         },
+         "Upper bound of row 2 out of range (nan)"},
+        {"ChangedRowLower",
+         [](Bare& b, ModelRecord& r) {
+             b.program.changes.changedRows = {{1, kNaN, kInf, 0x3}};
+             r.changedRowCount = 1;
+         },
+         "Lower bound of row 1 out of range (nan)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bare bare(Covering(false));
+        ASSERT_EQ(bare.Solve(1).statistics[0], 1);
+        ModelRecord record = UpdateRecord(bare, 1);
+        c.change(bare, record);
+        bare.program.integerChanges = {{-5, 1}};
+        ExpectRefused(bare, Request(bare, 2, record), c.reason);
+    }
+}
+
 class Refusals : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusals, AbortCbcWhenRunDirectly) {
