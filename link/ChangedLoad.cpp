@@ -7,6 +7,7 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
+#include "MatrixElements.h"
 
 namespace kelvo {
 namespace {
@@ -129,8 +130,7 @@ int CbcMathProgramInstance::LoadChanges() {
     if (mathProgram->GetNonzeros(1, z, b.valueRows, b.valueColumns, b.values, nullptr) != z ||
         !AllBelow(b.valueRows, z, rowCount) || !AllBelow(b.valueColumns, z, columnCount))
         return fail(kNonzerosFailed);
-    for (int32_t k = 0; k < z; ++k)
-        solver->modifyCoefficient(b.valueRows[k], b.valueColumns[k], b.values[k], false);
+    SetElements(*solver, b.valueRows, b.valueColumns, b.values, z);
 
     FreeHostBlock(block);
     return 0;

@@ -1,16 +1,19 @@
 // Changes applied from the host's change object: rows and columns deleted,
 // added and changed, objective and matrix changes, the objective row and the
-// model type. Each step moves its entries through one host block.
+// model type. Each step moves its entries through one host block; changed
+// elements reach the solver together at the step's end.
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "CoinPragma.hpp"
 #include "CoinPackedVector.hpp"
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
+#include "MatrixElements.h"
 
 namespace kelvo {
 namespace {
@@ -99,6 +102,25 @@ int32_t DistinctIndices(int32_t* indices, int32_t count, int limit) {
     std::sort(indices, indices + count);
     return static_cast<int32_t>(std::unique(indices, indices + count) - indices);
 }
+
+// The element changes of a step, gathered from its batches and set in order.
+class ElementChanges {
+public:
+    void Add(int32_t row, int32_t column, double value) {
+        rows.push_back(row);
+        columns.push_back(column);
+        values.push_back(value);
+    }
+    void SetOn(OsiClpSolverInterface& solver) const {
+        SetElements(solver, rows.data(), columns.data(), values.data(),
+                    static_cast<int32_t>(values.size()));
+    }
+
+private:
+    std::vector<int32_t> rows;
+    std::vector<int32_t> columns;
+    std::vector<double> values;
+};
 
 }  // namespace
 
@@ -334,6 +356,7 @@ int CbcMathProgramInstance::UpdateMatrix() {
     double* values = block.Reals(0);
     int32_t* columns = block.Integers(8 * kBatch);
     int32_t* rows = block.Integers(12 * kBatch);
+    ElementChanges elements;
     int32_t answer;
     do {
         answer = modelChanges->GetChangedElements(kBatch, rows, columns, values);
@@ -341,12 +364,15 @@ int CbcMathProgramInstance::UpdateMatrix() {
         for (int32_t k = 0; k < count; ++k) {
             if (!Inside(rows[k], solver->getNumRows()) ||
                 !Inside(columns[k], solver->getNumCols())) {
+                // The elements before it are set.
+                elements.SetOn(*solver);
                 ReportError("Retrieving changed matrix elements failed");
                 return 1;
             }
-            solver->modifyCoefficient(rows[k], columns[k], values[k], false);
+            elements.Add(rows[k], columns[k], values[k]);
         }
     } while (answer == kBatch);
+    elements.SetOn(*solver);
     return 0;
 }
 

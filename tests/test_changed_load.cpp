@@ -246,6 +246,28 @@ TEST(ChangedLoad, ZeroRemovesAnElementAndANewPositionInsertsOne) {
     EXPECT_TRUE(rig.Errors().empty());
 }
 
+// One delivery may change an element more than once: its last value holds,
+// whatever came before. The model ends as x + y >= 4, 0.5x + 3y >= 5: 9.2.
+TEST(ChangedLoad, TheLastValueOfAnElementHolds) {
+    Rig rig(standin::SmallLpMin());
+    rig.QueueNonzero(1, 0, 0.0);  // removed, then set
+    rig.QueueNonzero(1, 0, 0.5);
+    rig.QueueNonzero(0, 1, 7.0);  // changed, then back
+    rig.QueueNonzero(0, 1, 1.0);
+    rig.QueueNonzero(0, 0, 2.0);  // changed, removed, set again
+    rig.QueueNonzero(0, 0, 0.0);
+    rig.QueueNonzero(0, 0, 1.0);
+    rig.QueueNonzero(1, 1, 0.0);  // removed, then set
+    rig.QueueNonzero(1, 1, 3.0);
+    ExpectOptimal(rig.Apply(), 9.2);
+    EXPECT_EQ(rig.Master().getNumElements(), 4);
+    EXPECT_EQ(Element(rig.Master(), 0, 0), 1.0);
+    EXPECT_EQ(Element(rig.Master(), 1, 0), 0.5);
+    EXPECT_EQ(Element(rig.Master(), 0, 1), 1.0);
+    EXPECT_EQ(Element(rig.Master(), 1, 1), 3.0);
+    EXPECT_TRUE(rig.Errors().empty());
+}
+
 // ---------------------------------------------------------------- column types
 
 // SmallMipMin with x integer, loaded as kind 1. min 3x + 2y, 2x + 3y >= 7,

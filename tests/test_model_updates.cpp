@@ -1002,6 +1002,33 @@ TEST(ChangedElements, ZeroRemovesAnElementAndAValueInsertsOne) {
     EXPECT_EQ(byColumn->getNumElements(), 4);
 }
 
+// The elements of one step as the host sends them: a new row and column and
+// their crossing, the same element twice, an element removed and set again,
+// one set and removed again. SmallLpMin gains row 2 and column 2.
+TEST(ChangedElements, OfOneStepEndAsTheLastChangeOfEachSays) {
+    Rig rig(SmallLpMin());
+    rig.Load();
+    Changes& q = rig.program.changes;
+    q.addedRows = {{-1, 0.0, 1.0, 0}};
+    q.addedColumns = {{-1, 0.0, 1.0, 0}};
+    q.changedElements = {{2, 2, 5.0}, {2, 0, 1.0}, {0, 2, 2.0}, {2, 0, -1.0}, {0, 0, 0.0},
+                         {0, 0, 6.0}, {1, 2, 4.0}, {1, 2, 0.0}, {2, 1, 0.0}};
+    ModelRecord record = rig.Record();
+    record.addedRowCount = 1;
+    record.addedColumnCount = 1;
+    record.changedElementCount = 1;
+    ASSERT_EQ(rig.instance->UpdateModel(record), 0);
+    const CoinPackedMatrix& m = *rig.Master().getMatrixByCol();
+    // Before: x + y in row 0, x + 3y in row 1.
+    const std::vector<std::tuple<int, int, double>> held = {
+        {0, 0, 6.0}, {1, 0, 1.0}, {2, 0, -1.0}, {0, 1, 1.0}, {1, 1, 3.0}, {0, 2, 2.0}, {2, 2, 5.0}};
+    EXPECT_EQ(m.getNumElements(), static_cast<CoinBigIndex>(held.size()));
+    for (const auto& [row, column, value] : held)
+        EXPECT_EQ(m.getCoefficient(row, column), value) << row << ", " << column;
+    EXPECT_EQ(m.getVectorSize(1), 2);
+    EXPECT_EQ(m.getVectorSize(2), 2);
+}
+
 TEST(ObjectiveChanges, ToZeroSetsZero) {
     Rig rig(SmallLpMin());
     rig.Load();
