@@ -1,7 +1,7 @@
 // Changes applied from the host's change object: rows and columns deleted,
 // added and changed, objective and matrix changes, the objective row and the
-// model type. Each step moves its entries through one host block; changed
-// elements reach the solver together at the step's end.
+// model type. Each step moves its entries through one host block; added rows
+// and columns and changed elements reach the solver together at the step's end.
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -103,6 +103,46 @@ int32_t DistinctIndices(int32_t* indices, int32_t count, int limit) {
     return static_cast<int32_t>(std::unique(indices, indices + count) - indices);
 }
 
+// The rows or columns that a step adds, gathered from its batches: the
+// solver takes them in one call.
+struct AddedEntries {
+    void Add(const Bounds& bounds, bool integer = false) {
+        lower.push_back(bounds.lower);
+        upper.push_back(bounds.upper);
+        integers.push_back(integer);
+    }
+    int Count() const { return static_cast<int>(lower.size()); }
+
+    std::vector<double> lower;
+    std::vector<double> upper;
+    std::vector<bool> integers;  // columns marked integer
+};
+
+// Empty vectors, one for each entry.
+std::vector<const CoinPackedVectorBase*> EmptyVectors(const CoinPackedVector& empty, int count) {
+    return std::vector<const CoinPackedVectorBase*>(static_cast<size_t>(count), &empty);
+}
+
+// Appends the rows, empty and with their bounds.
+void AppendRows(OsiClpSolverInterface& solver, const AddedEntries& rows) {
+    if (rows.Count() == 0) return;
+    const CoinPackedVector empty;
+    solver.addRows(rows.Count(), EmptyVectors(empty, rows.Count()).data(), rows.lower.data(),
+                   rows.upper.data());
+}
+
+// Appends the columns, empty, with their bounds and objective coefficient 0;
+// integer ones are marked.
+void AppendColumns(OsiClpSolverInterface& solver, const AddedEntries& columns) {
+    if (columns.Count() == 0) return;
+    const int base = solver.getNumCols();
+    const CoinPackedVector empty;
+    solver.addCols(columns.Count(), EmptyVectors(empty, columns.Count()).data(),
+                   columns.lower.data(), columns.upper.data(), nullptr);
+    for (int k = 0; k < columns.Count(); ++k)
+        if (columns.integers[static_cast<size_t>(k)]) solver.setInteger(base + k);
+}
+
 // The element changes of a step, gathered from its batches and set in order.
 class ElementChanges {
 public:
@@ -176,19 +216,24 @@ int CbcMathProgramInstance::AddRows() {
     TransferBlock block(mathProgram, kBoundBlockBytes);
     if (!block) return ReportMemoryFailure("adding rows", kBoundBlockBytes);
     const BoundBatch batch(block);
-    const CoinPackedVector empty;
+    const int base = solver->getNumRows();
+    AddedEntries rows;
     int32_t answer;
     do {
         answer = modelChanges->GetAddedRows(kBatch, batch.indices, batch.lower, batch.upper,
                                             batch.flags);
         const int32_t count = Readable(answer, kBatch);
-        const int base = solver->getNumRows();
         for (int32_t k = 0; k < count; ++k) {
             const Bounds row = RowBounds(batch.lower[k], batch.upper[k]);
-            if (const ValueFault fault = CheckRow(row)) return RefuseValue(fault, base + k);
-            solver->addRow(empty, row.lower, row.upper);
+            if (const ValueFault fault = CheckRow(row)) {
+                // The rows before it are added.
+                AppendRows(*solver, rows);
+                return RefuseValue(fault, base + rows.Count());
+            }
+            rows.Add(row);
         }
     } while (answer == kBatch);
+    AppendRows(*solver, rows);
     return 0;
 }
 
@@ -232,21 +277,25 @@ int CbcMathProgramInstance::AddColumns() {
     TransferBlock block(mathProgram, kBoundBlockBytes);
     if (!block) return ReportMemoryFailure("adding columns", kBoundBlockBytes);
     const BoundBatch batch(block);
-    const CoinPackedVector empty;
+    const int base = solver->getNumCols();
+    AddedEntries columns;
     int32_t answer;
     do {
         answer = modelChanges->GetAddedColumns(kBatch, batch.indices, batch.upper, batch.lower,
                                                batch.flags);
         const int32_t count = Readable(answer, kBatch);
-        const int base = solver->getNumCols();
         for (int32_t k = 0; k < count; ++k) {
             const bool integer = (batch.flags[k] & kColumnInteger) != 0;
             const Bounds column = ColumnBounds(batch.lower[k], batch.upper[k], integer);
-            if (const ValueFault fault = CheckColumn(column)) return RefuseValue(fault, base + k);
-            solver->addCol(empty, column.lower, column.upper, 0.0);
-            if (integer) solver->setInteger(base + k);
+            if (const ValueFault fault = CheckColumn(column)) {
+                // The columns before it are added.
+                AppendColumns(*solver, columns);
+                return RefuseValue(fault, base + columns.Count());
+            }
+            columns.Add(column, integer);
         }
     } while (answer == kBatch);
+    AppendColumns(*solver, columns);
     return 0;
 }
 

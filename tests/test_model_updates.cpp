@@ -1233,13 +1233,16 @@ struct HostFaultCase {
     std::function<void(Changes&, ModelRecord&)> change;
     std::string reason;  // empty: the update goes through
     std::function<void(const OsiClpSolverInterface&)> check;
+    int32_t width = 3;                // of the model loaded, Wide(width)
+    const char* batched = nullptr;    // a call asked for this many times
+    int32_t calls = 0;
 };
 
 class HostFaults : public ::testing::TestWithParam<HostFaultCase> {};
 
 TEST_P(HostFaults, StayOutsideTheSolver) {
     const HostFaultCase& c = GetParam();
-    Rig rig(Wide(3));
+    Rig rig(Wide(c.width));
     rig.Load();
     ModelRecord record = rig.Record();
     c.change(rig.program.changes, record);
@@ -1249,6 +1252,9 @@ TEST_P(HostFaults, StayOutsideTheSolver) {
         EXPECT_TRUE(rig.host.messages.empty());
     } else {
         rig.ExpectFailure(result, c.reason);
+    }
+    if (c.batched != nullptr) {
+        EXPECT_EQ(rig.Calls(c.batched), c.calls);
     }
     c.check(rig.Master());
 }
@@ -1332,7 +1338,56 @@ INSTANTIATE_TEST_SUITE_P(
                           r.addedColumnCount = 1;
                           r.deletedColumnCount = 1;
                       },
-                      "", Untouched}),
+                      "", Untouched},
+        // A fault in the second of three batches: what came before it reaches
+        // the solver, nothing after it, and the third batch is not asked for.
+        // Wide(150) has 150 rows and columns with x_j in row j.
+        HostFaultCase{"AddedRowRefusedInTheSecondBatch",
+                      [](Changes& q, ModelRecord& r) {
+                          for (int32_t k = 0; k < 250; ++k)
+                              q.addedRows.push_back({-1, k == 120 ? 1e308 : k, kInf, 0});
+                          r.addedRowCount = 250;
+                      },
+                      "Lower bound of row 270 out of range (1e+308)",
+                      [](const OsiClpSolverInterface& m) {
+                          EXPECT_EQ(m.getNumRows(), 270);
+                          EXPECT_EQ(m.getRowLower()[269], 119.0);
+                          EXPECT_GE(m.getRowUpper()[269], kInf);
+                      },
+                      150, "AddedRows", 2},
+        HostFaultCase{"AddedColumnRefusedInTheSecondBatch",
+                      [](Changes& q, ModelRecord& r) {
+                          for (int32_t k = 0; k < 250; ++k) {
+                              const double lower = k == 130 ? 1e308 : 0.0;
+                              const int32_t flags = k == 110 ? kColInteger : 0;
+                              q.addedColumns.push_back({-1, lower, 1.0 + k, flags});
+                          }
+                          r.addedColumnCount = 250;
+                      },
+                      "Lower bound of column 280 out of range (1e+308)",
+                      [](const OsiClpSolverInterface& m) {
+                          EXPECT_EQ(m.getNumCols(), 280);
+                          EXPECT_EQ(m.getColUpper()[279], 130.0);
+                          EXPECT_TRUE(m.isInteger(260));
+                          EXPECT_FALSE(m.isInteger(259));
+                          EXPECT_EQ(m.getObjCoefficients()[279], 0.0);
+                      },
+                      150, "AddedColumns", 2},
+        HostFaultCase{"ElementOutsideInTheSecondBatch",
+                      [](Changes& q, ModelRecord& r) {
+                          for (int32_t k = 0; k < 250; ++k)
+                              q.changedElements.push_back(
+                                  {k == 130 ? 150 : k % 150, (k + 1) % 150, 2.0});
+                          r.changedElementCount = 250;
+                      },
+                      "Retrieving changed matrix elements failed",
+                      [](const OsiClpSolverInterface& m) {
+                          const CoinPackedMatrix& byColumn = *m.getMatrixByCol();
+                          EXPECT_EQ(byColumn.getNumElements(), 150 + 130);
+                          EXPECT_EQ(byColumn.getCoefficient(129, 130), 2.0);
+                          EXPECT_EQ(byColumn.getCoefficient(131, 132), 0.0);
+                      },
+                      150, "ChangedElements", 2}),
     [](const ::testing::TestParamInfo<HostFaultCase>& info) { return info.param.name; });
 
 // Answers beyond what was asked or below zero never make the link read
