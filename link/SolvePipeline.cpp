@@ -83,7 +83,13 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
         return 1;
     };
     if (CheckSos(model) != 0) return failBeforeLoad();
-    if (BuildCbcModel() != 0) return failBeforeLoad();
+    // The last request's run model goes. A new master solver is still empty
+    // and cheap to copy; one that holds the loaded model is copied once, with
+    // the changes applied.
+    if (!newSolver)
+        DeleteCbcModel();
+    else if (BuildCbcModel() != 0)
+        return failBeforeLoad();
 
     void* hostBlock = nullptr;
     bool fullLoad = false;

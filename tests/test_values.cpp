@@ -449,6 +449,37 @@ TEST(ValuesBeforeTheFirstSolve, RefusedRequestGivesTheFinishedRoad) {
     EXPECT_TRUE(session.host.messages.empty());
 }
 
+// A failed update leaves no solved model: rows answer zeros, as after Reset,
+// although the last load gave the master a basis and levels.
+TEST(ValuesAfterAFailedUpdate, RowsAreZeroedAsAfterReset) {
+    HostModel model = SmallLpMin();
+    model.basisGiven = true;
+    model.columnLevel = {3.0, 1.0};
+    model.columnFlags = {1, 1};
+    Bare bare(model);
+    ASSERT_EQ(bare.Solve(1).statistics[0], 1);
+    kelvo::ModelRecord record = bare.program.model.Record();
+    record.useModelChanges = 1;
+    record.changeFlags = kelvo::kChangeModelType;
+    record.newModelType = 5;
+    kelvo::SolveRecord parameters = bare.program.model.SolveParameters();
+    parameters.zeroMarginalValue = 1e-9;
+    int64_t statistics[kelvo::kSolveStatisticsEntries] = {};
+    double objective[2] = {};
+    bare.instance->Solve(2, 0, &record, &parameters, statistics, objective);
+    ASSERT_EQ(statistics[0], 13);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "after the failed update" : "after Reset");
+        const Values row = Rows(bare.instance, 0, 1, kAll);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(row.levels[i], 0.0);
+            EXPECT_EQ(row.marginals[i], 0.0);
+            EXPECT_EQ(row.basis[i], 0);
+        }
+        bare.instance->Reset();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // A host that refuses the status block.
 
