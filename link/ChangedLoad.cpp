@@ -130,6 +130,13 @@ int CbcMathProgramInstance::LoadChanges() {
     if (mathProgram->GetNonzeros(1, z, b.valueRows, b.valueColumns, b.values, nullptr) != z ||
         !AllBelow(b.valueRows, z, rowCount) || !AllBelow(b.valueColumns, z, columnCount))
         return fail(kNonzerosFailed);
+    for (int32_t k = 0; k < z; ++k) {
+        if (const ValueFault fault = CheckElement(b.values[k])) {
+            RefuseElement(fault, b.valueRows[k], b.valueColumns[k]);
+            FreeHostBlock(block);
+            return 1;
+        }
+    }
     SetElements(*solver, b.valueRows, b.valueColumns, b.values, z);
 
     FreeHostBlock(block);

@@ -8,6 +8,8 @@ namespace {
 
 // Largest objective coefficient magnitude that Clp's createRim accepts.
 constexpr double kObjectiveLimit = 1e25;
+// Largest element magnitude that Clp's matrix check accepts.
+constexpr double kElementLimit = 1e20;
 
 constexpr ValueFault kUsable{Fault::kNone, 0.0};
 
@@ -57,6 +59,12 @@ ValueFault CheckRow(const Bounds& bounds) {
     return kUsable;
 }
 
+ValueFault CheckElement(double value) {
+    // Written so that NaN fails.
+    if (std::fabs(value) <= kElementLimit) return kUsable;
+    return {Fault::kElement, value};
+}
+
 void FormatFault(const ValueFault& fault, int32_t index, char* text, int size) {
     const char* what = "";
     switch (fault.fault) {
@@ -65,10 +73,18 @@ void FormatFault(const ValueFault& fault, int32_t index, char* text, int size) {
     case Fault::kColumnUpper: what = "Upper bound of column"; break;
     case Fault::kRowLower: what = "Lower bound of row"; break;
     case Fault::kRowUpper: what = "Upper bound of row"; break;
+    case Fault::kElement:
     case Fault::kNone: break;
     }
     std::snprintf(text, static_cast<size_t>(size), "%s %d out of range (%g)", what,
                   static_cast<int>(index), fault.value);
+}
+
+void FormatElementFault(const ValueFault& fault, int32_t row, int32_t column, char* text,
+                        int size) {
+    std::snprintf(text, static_cast<size_t>(size),
+                  "Matrix element of row %d and column %d out of range (%g)", static_cast<int>(row),
+                  static_cast<int>(column), fault.value);
 }
 
 }  // namespace kelvo

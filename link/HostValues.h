@@ -42,7 +42,7 @@ RowSense HostRowSense(double lower, double upper);
 Bounds RowBounds(double lower, double upper);
 
 // A value that would abort or crash COIN-OR, and the value itself.
-enum class Fault { kNone, kObjective, kColumnLower, kColumnUpper, kRowLower, kRowUpper };
+enum class Fault { kNone, kObjective, kColumnLower, kColumnUpper, kRowLower, kRowUpper, kElement };
 struct ValueFault {
     Fault fault;
     double value;
@@ -58,7 +58,14 @@ ValueFault CheckColumn(const Bounds& bounds);
 // host's infinity, no upper bound at or below minus it.
 ValueFault CheckRow(const Bounds& bounds);
 
+// Clp refuses a matrix with an element beyond 1e20 in magnitude, or not a
+// number: such a model solves as if it had no matrix.
+ValueFault CheckElement(double value);
+
 // The reason for a refused value of the column or row with this index.
 void FormatFault(const ValueFault& fault, int32_t index, char* text, int size);
+// The reason for a refused matrix element.
+void FormatElementFault(const ValueFault& fault, int32_t row, int32_t column, char* text,
+                        int size);
 
 }  // namespace kelvo

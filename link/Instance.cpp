@@ -120,6 +120,12 @@ int CbcMathProgramInstance::RefuseValue(const ValueFault& fault, int32_t index) 
     return 1;
 }
 
+int CbcMathProgramInstance::RefuseElement(const ValueFault& fault, int32_t row, int32_t column) {
+    FormatElementFault(fault, row, column, messageBuffer, sizeof messageBuffer);
+    ReportError(messageBuffer);
+    return 1;
+}
+
 void CbcMathProgramInstance::WriteObjectivePair(double* objectivePair) const {
     objectivePair[0] = stats.objectiveValue;
     const double bound = stats.bestBound;

@@ -114,6 +114,7 @@ public:
     int ReportMemoryFailure(const char* what, int64_t bytes);
     // The refusal of a host value that COIN-OR cannot take; answers 1.
     int RefuseValue(const ValueFault& fault, int32_t index);
+    int RefuseElement(const ValueFault& fault, int32_t row, int32_t column);
     // The objective value and the bound with the objective constant.
     void WriteObjectivePair(double* objectivePair) const;
     // The memory notice at severity 3; answers the host's reply.

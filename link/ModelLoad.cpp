@@ -177,6 +177,14 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
             return RefuseValue(fault, i);
         }
     }
+    for (int32_t j = 0, k = 0; j < n; ++j) {
+        for (const int32_t end = k + b.columnLengths[j]; k < end; ++k) {
+            if (const ValueFault fault = CheckElement(b.values[k])) {
+                FreeHostBlock(block);
+                return RefuseElement(fault, b.rowIndices[k], j);
+            }
+        }
+    }
 
     for (int32_t i = 0; i < m; ++i) {
         const double lower = b.rowRange[i];

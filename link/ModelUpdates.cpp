@@ -418,6 +418,10 @@ int CbcMathProgramInstance::UpdateMatrix() {
                 ReportError("Retrieving changed matrix elements failed");
                 return 1;
             }
+            if (const ValueFault fault = CheckElement(values[k])) {
+                elements.SetOn(*solver);
+                return RefuseElement(fault, rows[k], columns[k]);
+            }
             elements.Add(rows[k], columns[k], values[k]);
         }
     } while (answer == kBatch);

@@ -58,7 +58,13 @@ HostModel Covering(bool integer) {
 
 // The model as the link hands it to CBC, bounds converted as it converts
 // them but nothing checked, run by CBC's driver with the items given.
-void DirectRun(const HostModel& host, const std::vector<std::string>& items) {
+// CBC's verdict on a run: proven optimal, proven infeasible.
+struct Verdict {
+    bool optimal;
+    bool infeasible;
+};
+
+Verdict DirectVerdict(const HostModel& host, const std::vector<std::string>& items) {
     const int n = host.NumColumns();
     const int m = host.NumRows();
     std::vector<double> lower(n), upper(n), rowLower(m), rowUpper(m);
@@ -91,6 +97,11 @@ void DirectRun(const HostModel& host, const std::vector<std::string>& items) {
     argv.push_back("-solve");
     argv.push_back("-quit");
     CbcMain1(static_cast<int>(argv.size()), argv.data(), model);
+    return {model.isProvenOptimal(), model.isProvenInfeasible()};
+}
+
+void DirectRun(const HostModel& host, const std::vector<std::string>& items) {
+    DirectVerdict(host, items);
 }
 
 // A request on the instance with the record given.
@@ -283,6 +294,94 @@ TEST(RefusalLimits, TheFirstOffendingColumnOrRowIsNamed) {
     }));
     rows.program.integerChanges = {{-5, 1}};
     ExpectRefused(rows, rows.Solve(1), "Lower bound of row 0 out of range (1e+308)");
+}
+
+// Clp refuses a matrix with an element beyond 1e20 in magnitude or not a
+// number, and CBC then answers for a model without its matrix: an element
+// that is not a number gives the optimum 12 in place of 9, a huge element
+// makes the integer model infeasible. Every road refuses such an element.
+TEST(MatrixElements, ClpCannotTakeGiveWrongAnswers) {
+    const Verdict nan = DirectVerdict(
+        With(Covering(false), [](HostModel& m) { m.values[0] = kNaN; }), {});
+    EXPECT_TRUE(nan.optimal);
+    const Verdict huge = DirectVerdict(
+        With(Covering(true), [](HostModel& m) { m.values[0] = 1e25; }), {});
+    EXPECT_TRUE(huge.infeasible);
+}
+
+TEST(MatrixElements, AreRefusedOnEveryRoad) {
+    struct Case {
+        const char* name;
+        int32_t kind;  // 1 full load, 2 update
+        int32_t useModelChanges;
+        std::function<void(Bare&, ModelRecord&)> change;
+        const char* reason;
+    };
+    // Covering's elements by column: (0, 0) 1, (1, 0) 1, (0, 1) 1, (1, 1) 3.
+    const Case cases[] = {
+        {"FullLoadNaN", 1, 1, [](Bare& b, ModelRecord&) { b.program.model.values[3] = kNaN; },
+         "Matrix element of row 1 and column 1 out of range (nan)"},
+        {"FullLoadInfinite", 1, 1,
+         [](Bare& b, ModelRecord&) { b.program.model.values[1] = -kInfinity; },
+         "Matrix element of row 1 and column 0 out of range (-inf)"},
+        {"FullLoadBeyondClpsLimit", 1, 1,
+         [](Bare& b, ModelRecord&) { b.program.model.values[2] = 1.0000001e20; },
+         "Matrix element of row 0 and column 1 out of range (1e+20)"},
+        {"FullLoadFirstInColumnOrder", 1, 1,
+         [](Bare& b, ModelRecord&) {
+             b.program.model.values[3] = kNaN;
+             b.program.model.values[1] = 1e25;
+         },
+         "Matrix element of row 1 and column 0 out of range (1e+25)"},
+        {"ChangedElementNaN", 2, 1,
+         [](Bare& b, ModelRecord& r) {
+             b.program.changes.changedElements = {{0, 0, 2.0}, {1, 1, kNaN}};
+             r.changedElementCount = 2;
+         },
+         "Matrix element of row 1 and column 1 out of range (nan)"},
+        {"NewElementBeyondClpsLimit", 2, 1,
+         [](Bare& b, ModelRecord& r) {
+             b.program.changes.addedRows = {{-1, 1, kInf, 0}};
+             b.program.changes.changedElements = {{2, 0, 1e21}};
+             r.addedRowCount = 1;
+             r.changedElementCount = 1;
+         },
+         "Matrix element of row 2 and column 0 out of range (1e+21)"},
+        {"ChangedOnlyNonzeroNaN", 2, 0,
+         [](Bare& b, ModelRecord& r) {
+             b.program.changedNonzeroRows = {0};
+             b.program.changedNonzeroColumns = {1};
+             b.program.changedNonzeroValues = {kNaN};
+             r.numChangedNonzeros = 1;
+         },
+         "Matrix element of row 0 and column 1 out of range (nan)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool integer : {false, true}) {
+            Bare bare(Covering(integer));
+            bare.program.integerChanges = {{-5, 1}};
+            ModelRecord record = bare.program.model.Record();
+            if (c.kind == 2) {
+                ASSERT_EQ(bare.Solve(1).statistics[0], 1);
+                record = UpdateRecord(bare, c.useModelChanges);
+            }
+            c.change(bare, record);
+            ExpectRefused(bare, Request(bare, c.kind, record), c.reason);
+        }
+    }
+}
+
+// Clp's limit is 1e20 itself: such an element solves.
+TEST(MatrixElements, AtClpsLimitSolve) {
+    // min x, 1e20 x >= 5, 0 <= x <= 1.
+    HostModel model;
+    model.AddColumn(0, 1, 1, {{model.AddRow(5, kInf), 1e20}});
+    model.objectiveSense = -1;
+    Bare bare(model);
+    const SolveOutcome out = bare.Solve(1);
+    EXPECT_EQ(out.statistics[0], 1);
+    EXPECT_EQ(out.statistics[1], 1);
 }
 
 // ---------------------------------------------------------------- updates
