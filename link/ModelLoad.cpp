@@ -180,8 +180,10 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
     for (int32_t j = 0, k = 0; j < n; ++j) {
         for (const int32_t end = k + b.columnLengths[j]; k < end; ++k) {
             if (const ValueFault fault = CheckElement(b.values[k])) {
+                // The reason reads the block: it goes back afterwards.
+                RefuseElement(fault, b.rowIndices[k], j);
                 FreeHostBlock(block);
-                return RefuseElement(fault, b.rowIndices[k], j);
+                return 1;
             }
         }
     }
