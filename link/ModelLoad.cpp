@@ -81,6 +81,18 @@ bool MatrixConsistent(const HostBlock& block, int32_t n, int32_t m, int32_t z) {
     return true;
 }
 
+// CBC values a checked start in its model's direction, so the start is given
+// in the run's direction. With Clp, CBC keeps a cutoff right only when it is
+// set on a minimising model: the model gets its direction back and the cutoff
+// that the start brought is set again.
+void GiveStart(CbcModel& model, const double* levels, int n, double value, double direction) {
+    const double own = model.getObjSense();
+    model.setObjSense(direction);
+    model.setBestSolution(levels, n, value, true);
+    model.setObjSense(own);
+    model.setCutoff(model.getCutoff());
+}
+
 }  // namespace
 
 void CbcMathProgramInstance::FreeHostBlock(void*& block) {
@@ -253,7 +265,7 @@ void CbcMathProgramInstance::PrepareCbcModel(void* hostBlock) {
         HostBlock b(hostBlock, n, stats.numRows, stats.numNonzeros);
         double value = 0.0;
         for (int32_t j = 0; j < n; ++j) value += b.objective[j] * b.columnLevel[j];
-        cbcModel->setBestSolution(b.columnLevel, n, value, true);
+        GiveStart(*cbcModel, b.columnLevel, n, value, SolverDirection(stats.objectiveSense));
     }
     FreeHostBlock(hostBlock);
 }

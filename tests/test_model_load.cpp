@@ -20,6 +20,7 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
+#include "LinkSession.h"
 #include "StandInHost.h"
 
 namespace {
@@ -574,6 +575,32 @@ TEST(ModelLoad, MipStartGivesTheCbcModelTheHostLevels) {
         ASSERT_NE(cbc.bestSolution(), nullptr);
         for (int j = 0; j < 3; ++j) EXPECT_EQ(cbc.bestSolution()[j], model.columnLevel[j]) << j;
         EXPECT_DOUBLE_EQ(cbc.getObjValue(), expected);
+    }
+}
+
+// The prepared model minimises until the run gives it its direction, and the
+// start (5, 5) leaves it ready for that run: run by CBC without the driver,
+// it finds the optimum of either sense.
+TEST(ModelLoad, MipStartLeavesTheModelReadyForEitherSense) {
+    struct Case { const char* what; int32_t sense; double cost; double optimum; };
+    const Case cases[] = {{"max -x - y", 1, -1, -2}, {"min x + y", -1, 1, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostModel model = standin::TwoColumnCover(c.sense, c.cost);
+        model.columnLevel = {5, 5};
+        Rig rig(model);
+        rig.instance->intOptionValues[kelvo::option::kMipStart] = 1;
+        rig.instance->stats.objectiveSense = c.sense;
+        ASSERT_EQ(rig.Load(), 0);
+        rig.Prepare();
+        CbcModel& cbc = *rig.instance->cbcModel;
+        ASSERT_NE(cbc.bestSolution(), nullptr);
+        EXPECT_EQ(cbc.getObjSense(), 1.0);
+        cbc.setObjSense(kelvo::SolverDirection(c.sense));
+        cbc.initialSolve();
+        cbc.branchAndBound();
+        EXPECT_TRUE(cbc.isProvenOptimal());
+        EXPECT_NEAR(cbc.getObjValue(), c.optimum, 1e-9);
     }
 }
 

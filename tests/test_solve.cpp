@@ -30,6 +30,7 @@ using standin::Session;
 using standin::SmallLpMax;
 using standin::SmallLpMin;
 using standin::SmallMipMin;
+using standin::TwoColumnCover;
 
 void ExpectRelative(double actual, double expected, double tolerance = 1e-6) {
     EXPECT_NEAR(actual, expected, tolerance * std::max(1.0, std::fabs(expected)))
@@ -293,6 +294,70 @@ TEST(ProgressReportsNoSense, BeforeTheRun) {
     const auto& before = session.program.callback.progress[0];
     EXPECT_EQ(before.integers[0], 0);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(before.reals[k], -1e20) << k;
+}
+
+// Four items of weight 4, 3, 3, 2 and value 6, 5, 5, 4 (negated to minimise),
+// capacity 7. The LP takes part of an item; the integer optimum 11 is the first
+// item with the second or with the third.
+HostModel Knapsack(int32_t sense) {
+    HostModel model;
+    const int32_t row = model.AddRow(-kInf, 7);
+    const double weight[] = {4, 3, 3, 2};
+    const double value[] = {6, 5, 5, 4};
+    for (int j = 0; j < 4; ++j)
+        model.AddColumn(0, 1, sense == 1 ? value[j] : -value[j], {{row, weight[j]}}, true);
+    model.objectiveSense = sense;
+    return model;
+}
+
+// A starting solution leaves statuses and objective as the solve without one
+// has them, whatever the sense. An optimal start comes back as the solution:
+// of the two knapsack optima the search alone ends at one only, so CBC took
+// the start.
+TEST(MipStart, LeavesTheOutcomeOfTheSolveWithoutOne) {
+    struct Case {
+        const char* what;
+        HostModel model;
+        std::vector<double> start;
+        double optimum;
+        std::vector<double> kept;  // the levels that come back, when the start decides them
+    };
+    const Case cases[] = {
+        {"max -x - y, feasible start", TwoColumnCover(1, -1), {5, 5}, -2, {}},
+        {"max -x - y, infeasible start", TwoColumnCover(1, -1), {0, 1}, -2, {}},
+        {"max x + y, feasible start", TwoColumnCover(1, 1), {5, 5}, 20, {}},
+        {"min x + y, feasible start", TwoColumnCover(-1, 1), {5, 5}, 2, {}},
+        {"min x + y, infeasible start", TwoColumnCover(-1, 1), {0, 1}, 2, {}},
+        {"min -x - y, feasible start", TwoColumnCover(-1, -1), {5, 5}, -20, {}},
+        {"max knapsack, feasible start", Knapsack(1), {0, 0, 0, 1}, 11, {}},
+        {"max knapsack, optimal start", Knapsack(1), {1, 1, 0, 0}, 11, {1, 1, 0, 0}},
+        {"max knapsack, other optimal start", Knapsack(1), {1, 0, 1, 0}, 11, {1, 0, 1, 0}},
+        {"max knapsack, infeasible start", Knapsack(1), {1, 1, 1, 0}, 11, {}},
+        {"max knapsack, fractional start", Knapsack(1), {0.9, 0.2, 0.7, 0}, 11, {1, 0, 1, 0}},
+        {"min knapsack, feasible start", Knapsack(-1), {0, 0, 0, 1}, -11, {}},
+        {"min knapsack, optimal start", Knapsack(-1), {1, 1, 0, 0}, -11, {1, 1, 0, 0}},
+        {"min knapsack, other optimal start", Knapsack(-1), {1, 0, 1, 0}, -11, {1, 0, 1, 0}},
+        {"min knapsack, infeasible start", Knapsack(-1), {1, 1, 1, 0}, -11, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session plain(c.model);
+        const standin::SolveOutcome reference = plain.Solve(1);
+        EXPECT_EQ(reference.statistics[0], 1);
+        EXPECT_NEAR(reference.objective[0], c.optimum, 1e-9);
+
+        HostModel started = c.model;
+        started.columnLevel = c.start;
+        Session session(started);
+        session.program.integerChanges = {{kelvo::option::kMipStart, 1}};
+        const standin::SolveOutcome out = session.Solve(1);
+        EXPECT_EQ(out.statistics[0], reference.statistics[0]);
+        EXPECT_EQ(out.statistics[1], reference.statistics[1]);
+        EXPECT_NEAR(out.objective[0], reference.objective[0], 1e-9);
+        if (c.kept.empty()) continue;
+        const std::vector<double> levels = session.ColumnLevels();
+        for (size_t j = 0; j < c.kept.size(); ++j) EXPECT_NEAR(levels[j], c.kept[j], 1e-9) << j;
+    }
 }
 
 // An integer model whose columns carry no integer mark is solved as an LP and

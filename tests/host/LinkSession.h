@@ -227,6 +227,18 @@ inline HostModel SmallMipMin() {
     return model;
 }
 
+// x + y >= 2, 0 <= x, y <= 10 integer, both columns of the given cost. Cost 1:
+// minimum 2 wherever x + y = 2, maximum 20 at (10, 10); cost -1: maximum -2,
+// minimum -20.
+inline HostModel TwoColumnCover(int32_t sense, double cost) {
+    HostModel model;
+    const int32_t row = model.AddRow(2, kInf);
+    model.AddColumn(0, 10, cost, {{row, 1}}, true);
+    model.AddColumn(0, 10, cost, {{row, 1}}, true);
+    model.objectiveSense = sense;
+    return model;
+}
+
 // The model as the host hands it over relaxed: integer marks ignored.
 inline HostModel Relaxed(HostModel model) {
     model.relaxed = true;
