@@ -1,5 +1,6 @@
 // Full load of the host's model into a new master solver.
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -81,11 +82,28 @@ bool MatrixConsistent(const HostBlock& block, int32_t n, int32_t m, int32_t z) {
     return true;
 }
 
+// CBC checks a start with its integer columns fixed at their rounded levels in
+// place of their bounds: a level outside the bounds passes, and CBC keeps as
+// its incumbent what is no solution.
+bool IntegerLevelsWithinBounds(const OsiSolverInterface& solver, const double* levels, int n) {
+    double tolerance = 0.0;
+    solver.getDblParam(OsiPrimalTolerance, tolerance);
+    for (int j = 0; j < n; ++j) {
+        if (!solver.isInteger(j)) continue;
+        const double level = std::floor(levels[j] + 0.5);
+        if (level < solver.getColLower()[j] - tolerance ||
+            level > solver.getColUpper()[j] + tolerance)
+            return false;
+    }
+    return true;
+}
+
 // CBC values a checked start in its model's direction, so the start is given
 // in the run's direction. With Clp, CBC keeps a cutoff right only when it is
 // set on a minimising model: the model gets its direction back and the cutoff
 // that the start brought is set again.
 void GiveStart(CbcModel& model, const double* levels, int n, double value, double direction) {
+    if (!IntegerLevelsWithinBounds(*model.solver(), levels, n)) return;
     const double own = model.getObjSense();
     model.setObjSense(direction);
     model.setBestSolution(levels, n, value, true);

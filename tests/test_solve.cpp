@@ -334,10 +334,12 @@ TEST(MipStart, LeavesTheOutcomeOfTheSolveWithoutOne) {
         {"max knapsack, other optimal start", Knapsack(1), {1, 0, 1, 0}, 11, {1, 0, 1, 0}},
         {"max knapsack, infeasible start", Knapsack(1), {1, 1, 1, 0}, 11, {}},
         {"max knapsack, fractional start", Knapsack(1), {0.9, 0.2, 0.7, 0}, 11, {1, 0, 1, 0}},
+        {"max knapsack, start beyond a bound", Knapsack(1), {0, 0, 0, 3}, 11, {}},
         {"min knapsack, feasible start", Knapsack(-1), {0, 0, 0, 1}, -11, {}},
         {"min knapsack, optimal start", Knapsack(-1), {1, 1, 0, 0}, -11, {1, 1, 0, 0}},
         {"min knapsack, other optimal start", Knapsack(-1), {1, 0, 1, 0}, -11, {1, 0, 1, 0}},
         {"min knapsack, infeasible start", Knapsack(-1), {1, 1, 1, 0}, -11, {}},
+        {"min knapsack, start beyond a bound", Knapsack(-1), {0, 0, 0, 3}, -11, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
