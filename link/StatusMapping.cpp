@@ -138,7 +138,9 @@ int CbcMathProgramInstance::CollectMipResults() {
             solvedWithIncumbent(8, solverStatus);
         else
             noSolution(6, solverStatus);
-    } else if (secondary == 1) {
+    } else if (secondary == 1 && cbcModel->bestSolution() == nullptr) {
+        // CBC says the same of a root that its solution cut off; that solution
+        // is then the optimum, as CBC's driver reads it.
         noSolution(4, 1);
     } else if (secondary == 2) {
         solvedWithIncumbent(1, 1);

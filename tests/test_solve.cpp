@@ -312,8 +312,8 @@ HostModel Knapsack(int32_t sense) {
 
 // A starting solution leaves statuses and objective as the solve without one
 // has them, whatever the sense. An optimal start comes back as the solution:
-// of the two knapsack optima the search alone ends at one only, so CBC took
-// the start.
+// (1, 1) is no vertex of the LP, and of the two knapsack optima the search
+// alone ends at one only, so CBC took the start.
 TEST(MipStart, LeavesTheOutcomeOfTheSolveWithoutOne) {
     struct Case {
         const char* what;
@@ -324,10 +324,14 @@ TEST(MipStart, LeavesTheOutcomeOfTheSolveWithoutOne) {
     };
     const Case cases[] = {
         {"max -x - y, feasible start", TwoColumnCover(1, -1), {5, 5}, -2, {}},
+        {"max -x - y, optimal start", TwoColumnCover(1, -1), {1, 1}, -2, {1, 1}},
         {"max -x - y, infeasible start", TwoColumnCover(1, -1), {0, 1}, -2, {}},
+        {"max -x - y, fractional start", TwoColumnCover(1, -1), {0.6, 1.4}, -2, {1, 1}},
         {"max x + y, feasible start", TwoColumnCover(1, 1), {5, 5}, 20, {}},
         {"min x + y, feasible start", TwoColumnCover(-1, 1), {5, 5}, 2, {}},
+        {"min x + y, optimal start", TwoColumnCover(-1, 1), {1, 1}, 2, {1, 1}},
         {"min x + y, infeasible start", TwoColumnCover(-1, 1), {0, 1}, 2, {}},
+        {"min x + y, fractional start", TwoColumnCover(-1, 1), {0.6, 1.4}, 2, {1, 1}},
         {"min -x - y, feasible start", TwoColumnCover(-1, -1), {5, 5}, -20, {}},
         {"max knapsack, feasible start", Knapsack(1), {0, 0, 0, 1}, 11, {}},
         {"max knapsack, optimal start", Knapsack(1), {1, 1, 0, 0}, 11, {1, 1, 0, 0}},

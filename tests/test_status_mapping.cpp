@@ -492,7 +492,9 @@ INSTANTIATE_TEST_SUITE_P(
         MipRow{"StoppedForAnotherReason", 1, 0, true, false, false, false, kNone, -1, 13, 6, kNa, false, false, false, false, 50},
         MipRow{"StopInterruptedBeatsIterations", 1, 4, false, true, true, true, 0, 1, 6, 7, kNa, false, false, false},
         MipRow{"StopIterationsBeatsSeconds", 1, 4, false, false, false, false, 0, 1, 6, 2, kNa, false, false, false},
-        MipRow{"LinearRelaxationInfeasible", 0, 1, true, false, false, false, kNone, -1, 4, 1, kNa, false, false, false},
+        MipRow{"LinearRelaxationInfeasible", 0, 1, false, false, false, false, kNone, -1, 4, 1, kNa, false, false, false},
+        // The same word with a solution in hand: the solution cut off the root.
+        MipRow{"RootCutOffBySolution", 0, 1, true, false, false, false, kNone, -1, 1, 1, kNa, true, true, false},
         MipRow{"StoppedOnGap", 1, 2, true, false, false, false, kNone, -1, 1, 1, kNa, true, true, false},
         MipRow{"UnboundedMaximise", 0, 7, false, false, false, false, kNone, 1, 3, 1, Objective::PlusInfinity, false, false, false},
         MipRow{"UnboundedMinimise", 0, 7, false, false, false, false, kNone, -1, 3, 1, Objective::MinusInfinity, false, false, false},
