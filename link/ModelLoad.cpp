@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "CoinPragma.hpp"
 #include "CbcModel.hpp"
@@ -80,6 +81,34 @@ bool MatrixConsistent(const HostBlock& block, int32_t n, int32_t m, int32_t z) {
     for (int32_t k = 0; k < z; ++k)
         if (block.rowIndices[k] < 0 || block.rowIndices[k] >= m) return false;
     return true;
+}
+
+// Entries of one column in the same row are summed into the first of them, as
+// Clp sums them when it runs the model: the master then holds the model that
+// is solved, its model files and updates included (CoinMpsIO's writer takes
+// no column longer than the model has rows). A column whose rows ascend has
+// none; the others are looked at through `at`, which gets m entries.
+void SumRepeatedEntries(const HostBlock& block, int32_t n, int32_t m, std::vector<int32_t>& at) {
+    int32_t kept = 0;
+    for (int32_t j = 0, k = 0; j < n; ++j) {
+        const int32_t end = k + block.columnLengths[j];
+        const int32_t first = kept;
+        bool ascending = true;
+        for (int32_t p = k + 1; p < end && ascending; ++p)
+            ascending = block.rowIndices[p - 1] < block.rowIndices[p];
+        if (!ascending && at.empty()) at.assign(static_cast<size_t>(m), -1);
+        for (; k < end; ++k) {
+            const int32_t row = block.rowIndices[k];
+            if (!ascending && at[static_cast<size_t>(row)] >= first) {
+                block.values[at[static_cast<size_t>(row)]] += block.values[k];
+                continue;
+            }
+            if (!ascending) at[static_cast<size_t>(row)] = kept;
+            block.rowIndices[kept] = row;
+            block.values[kept++] = block.values[k];
+        }
+        block.columnLengths[j] = kept - first;
+    }
 }
 
 // CBC checks a start with its integer columns fixed at their rounded levels in
@@ -206,6 +235,14 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
             FreeHostBlock(block);
             return RefuseValue(fault, i);
         }
+    }
+    // A sum is checked as the element it becomes.
+    try {
+        std::vector<int32_t> at;
+        SumRepeatedEntries(b, n, m, at);
+    } catch (const std::bad_alloc&) {
+        FreeHostBlock(block);
+        return ReportMemoryFailure("loading model", 4 * static_cast<int64_t>(m));
     }
     for (int32_t j = 0, k = 0; j < n; ++j) {
         for (const int32_t end = k + b.columnLengths[j]; k < end; ++k) {

@@ -333,6 +333,13 @@ TEST(MatrixElements, AreRefusedOnEveryRoad) {
              b.program.model.values[1] = 1e25;
          },
          "Matrix element of row 1 and column 0 out of range (1e+25)"},
+        {"FullLoadRepeatedRowSummedBeyondClpsLimit", 1, 1,
+         [](Bare& b, ModelRecord&) {
+             b.program.model.rowIndices[1] = 0;
+             b.program.model.values[0] = 6e19;
+             b.program.model.values[1] = 6e19;
+         },
+         "Matrix element of row 0 and column 0 out of range (1.2e+20)"},
         {"ChangedElementNaN", 2, 1,
          [](Bare& b, ModelRecord& r) {
              b.program.changes.changedElements = {{0, 0, 2.0}, {1, 1, kNaN}};
@@ -382,6 +389,50 @@ TEST(MatrixElements, AtClpsLimitSolve) {
     const SolveOutcome out = bare.Solve(1);
     EXPECT_EQ(out.statistics[0], 1);
     EXPECT_EQ(out.statistics[1], 1);
+}
+
+// A column with a row twice holds one element there, the sum, as Clp runs
+// it: min x, 1 x + 2 x >= 3 solves to 1. An update of that element sets the
+// whole element (6 x >= 3: 0.5), and a model file holds the sum (CoinMpsIO's
+// writer takes no column longer than the model has rows).
+TEST(MatrixElements, RepeatedRowsOfAColumnAreOneElementOnEveryRoad) {
+    for (const int32_t useModelChanges : {1, 0}) {
+        for (const int32_t mode : {1, 3}) {
+            SCOPED_TRACE("changes " + std::to_string(useModelChanges) + ", MPS " +
+                         std::to_string(mode));
+            standin::TempDir project;
+            standin::Handshaken handshake(project.path.string());
+            HostModel model;
+            const int32_t r0 = model.AddRow(3, kInf);
+            model.AddColumn(0, 10, 1, {{r0, 1}, {r0, 2}});
+            model.objectiveSense = -1;
+            Bare bare(model);
+            bare.program.integerChanges = {{kelvo::option::kMps, mode}};
+            const SolveOutcome loaded = bare.Solve(1);
+            ASSERT_EQ(loaded.statistics[0], 1);
+            EXPECT_NEAR(loaded.objective[0], 1.0, 1e-9);
+
+            OsiClpSolverInterface written;
+            written.messageHandler()->setLogLevel(0);
+            const std::string file = (project.path / (mode == 1 ? "cbc00000.mps" : "cbc00000.lp")).string();
+            ASSERT_EQ(mode == 1 ? written.readMps(file.c_str(), "") : written.readLp(file.c_str()), 0);
+            ASSERT_EQ(written.getNumElements(), 1);
+            EXPECT_EQ(written.getMatrixByCol()->getCoefficient(0, 0), 3.0);
+
+            if (useModelChanges == 1) {
+                bare.program.changes.changedElements = {{0, 0, 6.0}};
+            } else {
+                bare.program.changedNonzeroRows = {0};
+                bare.program.changedNonzeroColumns = {0};
+                bare.program.changedNonzeroValues = {6.0};
+            }
+            ModelRecord record = UpdateRecord(bare, useModelChanges);
+            record.changedElementCount = useModelChanges;
+            const SolveOutcome updated = Request(bare, 2, record);
+            ASSERT_EQ(updated.statistics[0], 1);
+            EXPECT_NEAR(updated.objective[0], 0.5, 1e-9);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- updates

@@ -338,6 +338,39 @@ TEST(ModelLoad, MatrixByColumnEqualsTheHosts) {
     }
 }
 
+// Entries of a column in the same row are one element, their sum, as Clp
+// runs it: the master holds no column with a row twice.
+TEST(ModelLoad, RepeatedRowsOfAColumnAreSummedIntoOneElement) {
+    using Entries = std::vector<std::pair<int32_t, double>>;
+    struct Case {
+        const char* name;
+        Entries host;
+        std::vector<std::pair<int, double>> loaded;
+    };
+    const Case cases[] = {
+        {"Twice", {{0, 1.0}, {0, 2.0}}, {{0, 3.0}}},
+        {"ApartAndUnordered", {{2, 1.0}, {0, 4.0}, {2, -0.5}, {1, 1.0}, {0, 1.0}},
+         {{0, 5.0}, {1, 1.0}, {2, 0.5}}},
+        // The load keeps no zero element, as with a zero from the host.
+        {"SummedToZero", {{1, 2.0}, {1, -2.0}}, {}},
+        {"ThriceAmongOthers", {{0, 1.0}, {2, 1.0}, {0, 1.0}, {0, 1.0}}, {{0, 3.0}, {2, 1.0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostModel model;
+        for (int i = 0; i < 3; ++i) model.AddRow(-1e20, 10.0);
+        model.AddColumn(0, 1, 1.0, {{1, 7.0}});
+        model.AddColumn(0, 1, 1.0, c.host);
+        model.AddColumn(0, 1, 1.0, {{2, 1.0}, {0, 1.0}});
+        Rig rig(model);
+        ASSERT_EQ(rig.Load(), 0);
+        EXPECT_EQ(SolverColumn(rig.Solver(), 0), (std::vector<std::pair<int, double>>{{1, 7.0}}));
+        EXPECT_EQ(SolverColumn(rig.Solver(), 1), c.loaded);
+        EXPECT_EQ(SolverColumn(rig.Solver(), 2), (std::vector<std::pair<int, double>>{{0, 1.0}, {2, 1.0}}));
+        rig.Prepare();
+    }
+}
+
 TEST(ModelLoad, ModelWithoutColumnsLoads) {
     for (const int rows : {0, 2}) {
         SCOPED_TRACE(std::to_string(rows) + " rows");
