@@ -16,6 +16,7 @@
 #include "OsiClpSolverInterface.hpp"
 
 #include "Instance.h"
+#include "MpsCards.h"
 
 namespace kelvo {
 namespace {
@@ -96,18 +97,63 @@ struct Descriptor {
     }
 };
 
-// readMps with the name unchanged. CoinMpsIO overruns its name buffer for
+std::string DescriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
+// A text as the COIN-OR readers find it through CoinFileInput: under the name
+// as fileCoinReadable completes it (also with ".gz" or ".bz2" added),
+// compressed or not.
+std::unique_ptr<CoinFileInput> OpenLikeCoinFileInput(const char* name) {
+    try {
+        std::string found(name);
+        if (!fileCoinReadable(found)) return nullptr;
+        return std::unique_ptr<CoinFileInput>(CoinFileInput::create(found));
+    } catch (const CoinError&) {
+        return nullptr;
+    }
+}
+
+// The MPS text as CoinMpsIO opens it. CoinMpsIO overruns its name buffer for
 // names of 400 bytes or more and reads standard input for "-" and "stdin", so
-// those names are read through a descriptor of the file they name.
-int ReadMps(OsiClpSolverInterface& solver, const char* name) {
-    const bool direct = std::strlen(name) < kMpsReaderNameBytes && std::strcmp(name, "-") != 0 &&
-                        std::strcmp(name, "stdin") != 0;
-    if (direct) return solver.readMps(name, "");
+// those names are opened as the file they name, through a descriptor.
+std::unique_ptr<CoinFileInput> OpenMpsText(const char* name) {
+    if (std::strlen(name) < kMpsReaderNameBytes && std::strcmp(name, "-") != 0 &&
+        std::strcmp(name, "stdin") != 0)
+        return OpenLikeCoinFileInput(name);
     const Descriptor file{::open(name, O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return -1;
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", file.fd);
-    return solver.readMps(path, "");
+    if (file.fd < 0) return nullptr;
+    return OpenLikeCoinFileInput(DescriptorPath(file.fd).c_str());
+}
+
+// The lines the reader reads, each also written to a copy.
+class CopiedLines : public LineSource {
+public:
+    CopiedLines(CoinFileInput& input, std::FILE* copy) : input(input), copy(copy) {}
+
+    int Gets(char* buffer, int size) override {
+        // What gets leaves of the filling marks the end of the line.
+        line.assign(static_cast<size_t>(size), '\n');
+        if (input.gets(&line[0], size) == nullptr) return -1;
+        const size_t length = line.rfind('\0');
+        std::memcpy(buffer, line.data(), length + 1);
+        std::fwrite(line.data(), 1, length, copy);
+        return static_cast<int>(length);
+    }
+
+private:
+    CoinFileInput& input;
+    std::FILE* copy;
+    std::string line;
+};
+
+// Whether a text begins as CoinFileInput::create takes a compressed file to.
+bool StartsLikeCompressedData(const std::string& file) {
+    char head[3] = {};
+    std::FILE* in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr) return true;
+    const size_t got = std::fread(head, 1, sizeof head, in);
+    std::fclose(in);
+    return (got >= 2 && head[0] == '\x1f' && head[1] == '\x8b') ||
+           (got == 3 && std::memcmp(head, "BZh", 3) == 0);
 }
 
 // CoinLpIO 2.11.4 at the end of its text: newCardLpIO sets the line buffer's
@@ -129,18 +175,12 @@ int ReadMps(OsiClpSolverInterface& solver, const char* name) {
 // compressed or not.
 std::unique_ptr<CoinFileInput> OpenLikeTheLpReader(const char* name) {
     const size_t length = std::strlen(name);
-    try {
-        if (length > 3 && std::strcmp(name + length - 3, ".lp") == 0) {
-            std::FILE* file = std::fopen(name, "r");
-            if (file == nullptr) return nullptr;
-            return std::make_unique<CoinPlainFileInput>(file);
-        }
-        std::string found(name);
-        if (!fileCoinReadable(found)) return nullptr;
-        return std::unique_ptr<CoinFileInput>(CoinFileInput::create(found));
-    } catch (const CoinError&) {
-        return nullptr;
+    if (length > 3 && std::strcmp(name + length - 3, ".lp") == 0) {
+        std::FILE* file = std::fopen(name, "r");
+        if (file == nullptr) return nullptr;
+        return std::make_unique<CoinPlainFileInput>(file);
     }
+    return OpenLikeCoinFileInput(name);
 }
 
 // Finds a token "End" (any case) as the reader splits the text: tokens end at
@@ -234,6 +274,24 @@ int ReadLp(OsiClpSolverInterface& solver, const char* name) {
     std::fputs("\nEnd\n", copy.file);
     if (got < 0 || !copy.Close() || !finder.Found()) return -1;
     return solver.readLp(copy.name.c_str(), 1e-8);
+}
+
+// readMps with the name unchanged, on a copy of the lines it reads (see
+// MpsCards.h): the text is refused where the reader would overrun its buffers
+// or stop the process. The copy is read as a plain file: one that begins like
+// a compressed file is refused, as the reader finds no section in it. Its
+// name, in the reader's messages, is short.
+int ReadMps(OsiClpSolverInterface& solver, const char* name) {
+    const std::unique_ptr<CoinFileInput> input = OpenMpsText(name);
+    if (!input) return -1;
+    TemporaryFile copy(".mps");
+    if (copy.file == nullptr) return -1;
+    CopiedLines lines(*input, copy.file);
+    const bool safe = MpsReadIsSafe(lines);
+    if (!copy.Close() || !safe || StartsLikeCompressedData(copy.name)) return -1;
+    const Descriptor copied{::open(copy.name.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (copied.fd < 0) return -1;
+    return solver.readMps(DescriptorPath(copied.fd).c_str(), "");
 }
 
 // CBC's solution file beside the model file: the first ".mps", else the first

@@ -311,7 +311,7 @@ TEST_F(FileSolve, NoSolutionFileAfterAFailedRead) {
 // the memory message is sent, and the process lives on.
 
 struct MalformedCase {
-    const char* label;
+    std::string label;
     const char* name;
     std::string text;
     const char* reason;
@@ -371,9 +371,65 @@ INSTANTIATE_TEST_SUITE_P(
                       "Minimize\n obj: x +" + std::string(3000, ' ') + "y + z", kLpFailed}),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.label; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Mps, MalformedFile,
-    ::testing::Values(
+// CoinMpsIO copies each name into a buffer of kMpsField bytes, reads a
+// text in cards of 880 bytes and formats its messages into 1000.
+constexpr size_t kMpsField = 160;
+
+// The names of MpsModel, in this order.
+enum class MpsName { kProblem, kRow, kColumn, kRhs, kRange, kBound };
+const char* const kMpsNameLabels[] = {"Problem", "Row", "Column", "Rhs", "Range", "Bound"};
+
+// min x  s.t. 1 <= x <= 3 (row c1 and its range), x <= 4: the optimum is 1,
+// with `name` in every place of the name chosen. Fixed format puts the fields
+// in their columns (a longer name runs on), free format separates them by
+// blanks.
+std::string MpsModel(bool freeFormat, MpsName which, const std::string& name) {
+    std::string names[] = {"m", "c1", "x", "rhs", "rng", "bnd"};
+    names[static_cast<int>(which)] = name;
+    const std::string& problem = names[0];
+    const std::string& row = names[1];
+    const std::string& column = names[2];
+    if (freeFormat)
+        return "NAME " + problem + " FREE\nROWS\n N obj\n G " + row + "\nCOLUMNS\n " + column +
+               " obj 1 " + row + " 1\nRHS\n " + names[3] + " " + row + " 1\nRANGES\n " +
+               names[4] + " " + row + " 2\nBOUNDS\n UP " + names[5] + " " + column +
+               " 4\nENDATA\n";
+    auto field = [](std::string text, size_t width) {
+        text.resize(std::max(text.size() + 2, width), ' ');
+        return text;
+    };
+    return "NAME          " + problem + "\nROWS\n N  obj\n G  " + row +
+           "\nCOLUMNS\n    " + field(column, 10) + field("obj", 10) + field("1", 15) + field(row, 10) +
+           "1\nRHS\n    " + field(names[3], 10) + field(row, 10) + "1\nRANGES\n    " +
+           field(names[4], 10) + field(row, 10) + "2\nBOUNDS\n UP " + field(names[5], 10) +
+           field(column, 10) + "4\nENDATA\n";
+}
+
+// MpsModel with a name of `length` bytes in each place, in both formats.
+template <class Case, class Make>
+std::vector<Case> EveryMpsName(size_t length, Make make) {
+    std::vector<Case> cases;
+    for (int which = 0; which < 6; ++which)
+        for (const bool freeFormat : {false, true})
+            cases.push_back(make(std::string(kMpsNameLabels[which]) + "Of" +
+                                     std::to_string(length) + (freeFormat ? "Free" : "Fixed"),
+                                 MpsModel(freeFormat, static_cast<MpsName>(which),
+                                          std::string(length, 'n'))));
+    return cases;
+}
+
+const std::string kMpsRows = "NAME m FREE\nROWS\n N obj\n G c1\n";
+const std::string kMpsFixedRows = "NAME m\nROWS\n N obj\n G c1\n";
+const std::string kMpsColumns = "COLUMNS\n x obj 1 c1 1\n";
+const std::string kMpsRhs = "RHS\n rhs c1 1\n";
+const std::string kMpsModel = kMpsRows + kMpsColumns + kMpsRhs;
+// A field long enough that copying it overruns the reader's card reader.
+const std::string kLongField(600, 'n');
+// The value the reader takes for its mark of a string element.
+constexpr const char* kStringMark = "-1.234567e-101";
+
+std::vector<MalformedCase> MalformedMpsCases() {
+    std::vector<MalformedCase> cases = {
         MalformedCase{"Empty", "m.mps", "", kMpsFailed},
         MalformedCase{"NotAModel", "m.mps", "this is not a model\n", kMpsFailed},
         MalformedCase{"NoRowsSection", "m.mps", "NAME m\nCOLUMNS\n x obj 1\nENDATA\n",
@@ -390,24 +446,207 @@ INSTANTIATE_TEST_SUITE_P(
                       "NAME m\nROWS\n N obj\n Q c1\nCOLUMNS\n x obj 1 c1 1\nENDATA\n",
                       kMpsFailed},
         MalformedCase{"CutInColumns", "m.mps", "NAME m\nROWS\n N obj\n G c1\nCOLUMNS\n x obj",
-                      kMpsFailed}),
+                      kMpsFailed},
+        // Names and fields the reader copies into its buffers of kMpsField.
+        MalformedCase{"FieldAfterTheLastValue", "m.mps",
+                      kMpsRows + kMpsColumns + "RHS\n rhs c1 1 " + kLongField + "\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"SecondRowOfAColumnCard", "m.mps",
+                      kMpsRows + "COLUMNS\n x obj 1 " + kLongField + " 1\n" + kMpsRhs + "ENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"SetMemberName", "m.mps",
+                      kMpsModel + "SOS\n S1 SOS s1 1\n " + kLongField + " 1\nENDATA\n", kMpsFailed},
+        MalformedCase{"SetMemberWeight", "m.mps",
+                      kMpsModel + "SOS\n S1 SOS s1 1\n x " + std::string(600, '0') + "\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"CardInTheNameSection", "m.mps",
+                      "NAME m\n " + kLongField + kMpsFixedRows.substr(6) + kMpsColumns + kMpsRhs + "ENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"CardAfterObjsense", "m.mps",
+                      "NAME m\nOBJSENSE\n " + kLongField + kMpsFixedRows.substr(6) + kMpsColumns + kMpsRhs +
+                          "ENDATA\n",
+                      kMpsFailed},
+        // At the name of a second right-hand side the reader skips the rest
+        // of the section and reads one field more, here after ENDATA.
+        MalformedCase{"CardAfterEndataBehindASkippedRhs", "m.mps",
+                      kMpsRows + kMpsColumns + "RHS\n rhs c1 1\n rhs2 c1 2\nENDATA\n " +
+                          kLongField + "\n",
+                      kMpsFailed},
+        MalformedCase{"FixedRhsWithoutAName", "m.mps",
+                      kMpsFixedRows + kMpsColumns + "RHS\n              " + kLongField +
+                          "  1\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"LineLongerThanTheCard", "m.mps",
+                      kMpsModel + " rhs " + std::string(2000, 'n') + " 1\nENDATA\n", kMpsFailed},
+        // A fixed-format bounds card with tabs: the reader pads each tab to
+        // its next stop, the last of which lies past the card, and asserts
+        // that the card is shorter than 81 bytes.
+        MalformedCase{"TabPastTheLastStopInFixedBounds", "m.mps",
+                      kMpsFixedRows + kMpsColumns + kMpsRhs +
+                          "BOUNDS\n UP BND       x         4\n\t\t\t\t\tx\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"TabInAFixedBoundsCardOf81Bytes", "m.mps",
+                      kMpsFixedRows + kMpsColumns + kMpsRhs + "BOUNDS\n UP BND\tx 4" +
+                          std::string(80, ' ') + "5\nENDATA\n",
+                      kMpsFailed},
+        // A fixed-format field in column 15 or 40 that is longer than 8 and
+        // runs to the end of the card: the reader writes through a null
+        // pointer.
+        MalformedCase{"FixedRowInColumn15ToTheEnd", "m.mps",
+                      kMpsFixedRows + "COLUMNS\n    x         c1xxxxxxxx\n" +
+                          kMpsRhs + "ENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"FixedRowInColumn40ToTheEnd", "m.mps",
+                      kMpsFixedRows +
+                          "COLUMNS\n    x         obj       1              c1xxxxxxxx\n" + kMpsRhs +
+                          "ENDATA\n",
+                      kMpsFailed},
+        // Sets: in the COLUMNS section the reader aborts; in the SOS section
+        // it has room for as many members, and as many sets, as there are
+        // columns.
+        MalformedCase{"SetMarkerInColumns", "m.mps",
+                      kMpsRows + "COLUMNS\n M1 'MARKER' 'SOSORG'\n x obj 1 c1 1\n" + kMpsRhs +
+                          "ENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"SetWithMoreMembersThanColumns", "m.mps",
+                      kMpsModel + "SOS\n S1 SOS s1 1\n x 1\n x 2\nENDATA\n", kMpsFailed},
+        MalformedCase{"MoreSetsThanColumns", "m.mps",
+                      kMpsModel + "SOS\n S1 SOS s1 1\n x 1\n S1 SOS s2 1\n x 1\nENDATA\n",
+                      kMpsFailed},
+        // A text that begins with a section other than NAME is in the
+        // reader's own format of counts and numbers, which it trusts.
+        MalformedCase{"OwnFormatWithCounts", "m.mps",
+                      "ROWS\n1 1 1\n0 1 2\n0 1 0 10 1\n       0 1\n", kMpsFailed},
+        MalformedCase{"OwnFormatWithoutCounts", "m.mps", "ROWS\n", kMpsFailed},
+        // The reader's message on an unknown row holds the name and the card,
+        // in a buffer of 1000 bytes.
+        MalformedCase{"LongCardWithAnUnknownRow", "m.mps",
+                      kMpsRows + "COLUMNS\n x obj 1" + std::string(719, ' ') +
+                          std::string(150, 'r') + " 1\n" + kMpsRhs + "ENDATA\n",
+                      kMpsFailed},
+        // A value equal to the reader's mark of a string element: it asserts
+        // that there is a string.
+        MalformedCase{"StringMarkAsElement", "m.mps",
+                      kMpsRows + "COLUMNS\n x obj 1 c1 " + kStringMark + "\n" + kMpsRhs +
+                          "ENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"StringMarkAsRhs", "m.mps",
+                      kMpsRows + kMpsColumns + "RHS\n rhs c1 " + kStringMark + "\nENDATA\n",
+                      kMpsFailed},
+        MalformedCase{"StringMarkAsBound", "m.mps",
+                      kMpsModel + "BOUNDS\n UP bnd x " + kStringMark + "\nENDATA\n", kMpsFailed},
+        // The reader keeps ranges for the rows only, not for the free rows
+        // after the objective.
+        MalformedCase{"RangeOfASecondFreeRow", "m.mps",
+                      "NAME m FREE\nROWS\n N obj\n N other\n G c1\n" + kMpsColumns + kMpsRhs +
+                          "RANGES\n rng other 2\nENDATA\n",
+                      kMpsFailed},
+        // The reader hashes names into an int; a sum of INT_MIN indexes
+        // before its table.
+        MalformedCase{"RowNameHashingToIntMin", "m.mps",
+                      kMpsRows + " G " + std::string(87, 'z') + "Y" + std::string(28, '0') +
+                          "k7GH\n" + kMpsColumns + kMpsRhs + "ENDATA\n",
+                      kMpsFailed},
+    };
+    for (MalformedCase& c : EveryMpsName<MalformedCase>(kMpsField, [](std::string label,
+                                                                      std::string text) {
+             return MalformedCase{std::move(label), "m.mps", std::move(text), kMpsFailed};
+         }))
+        cases.push_back(std::move(c));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mps, MalformedFile, ::testing::ValuesIn(MalformedMpsCases()),
     [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.label; });
+
+// MPS texts within the reader's limits, also with long fields that it does
+// not copy: each is read and solved as before.
+struct ReadCase {
+    std::string label;
+    std::string text;
+    double objective;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
+
+class MpsWithinTheLimits : public FileSolve, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(MpsWithinTheLimits, Solves) {
+    const ReadCase& c = GetParam();
+    WriteText(dir / "m.mps", c.text);
+    ExpectSolved(Run(dir / "m.mps"), c.objective);
+}
+
+std::vector<ReadCase> MpsWithinTheLimitsCases() {
+    std::vector<ReadCase> cases = {
+        {"TextAfterTheProblemName",
+         "NAME m " + kLongField + kMpsFixedRows.substr(6) + kMpsColumns + kMpsRhs + "ENDATA\n", 1.0},
+        {"NumberWithLeadingZeros",
+         kMpsRows + kMpsColumns + "RHS\n rhs c1 " + std::string(600, '0') + "1\nENDATA\n", 1.0},
+        {"LongComment",
+         kMpsRows + "* " + std::string(800, 'c') + "\n" + kMpsColumns + kMpsRhs + "ENDATA\n", 1.0},
+        {"TextAfterEndata", kMpsModel + "ENDATA\n " + kLongField + "\n", 1.0},
+        {"TextAfterAMarker",
+         kMpsRows + "COLUMNS\n M1 'MARKER' 'INTORG' " + kLongField +
+             "\n x obj 1 c1 1\n M2 'MARKER' 'INTEND'\n" + kMpsRhs + "ENDATA\n",
+         1.0},
+        // The reader ends at QUADOBJ: the linear part is solved.
+        {"TextAfterQuadobj", kMpsModel + "QUADOBJ\n " + kLongField + " x 1\nENDATA\n", 1.0},
+        {"LongSetName", kMpsModel + "SOS\n S1 SOS " + kLongField + " 1\n x 1\nENDATA\n", 1.0},
+        {"TabsInFreeBounds",
+         kMpsModel + "BOUNDS\n UP\tbnd\tx\t4\t" + std::string(100, ' ') + "\nENDATA\n", 1.0},
+        {"TabsInFixedBounds",
+         kMpsFixedRows + kMpsColumns + kMpsRhs + "BOUNDS\n UP\tBND\tx\t4\nENDATA\n", 1.0},
+    };
+    for (ReadCase& c : EveryMpsName<ReadCase>(kMpsField - 1, [](std::string label,
+                                                                std::string text) {
+             return ReadCase{std::move(label), std::move(text), 1.0};
+         }))
+        cases.push_back(std::move(c));
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mps, MpsWithinTheLimits, ::testing::ValuesIn(MpsWithinTheLimitsCases()),
+    [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.label; });
+
+// The reader's own format holds the empty model: it is read, and the
+// driver finds no valid model in it.
+TEST_F(FileSolve, EmptyModelInTheReadersOwnFormat) {
+    WriteText(dir / "m.mps", "ROWS\n0 0 0\n");
+    const FileOutcome out = Run(dir / "m.mps");
+    EXPECT_EQ(out.statistics[0], 13);
+    EXPECT_EQ(out.statistics[1], 6);
+    EXPECT_TRUE(session.host.TextsAt(kelvo::kSeverityError).empty());
+}
+
+void WriteGzip(const std::string& name, const std::string& text) {
+    std::unique_ptr<CoinFileOutput> out(CoinFileOutput::create(name, CoinFileOutput::COMPRESS_GZIP));
+    out->write(text.data(), static_cast<int>(text.size()));
+}
+
+// The MPS text is read as CoinMpsIO finds it: compressed, or with ".gz"
+// added to the name.
+TEST_F(FileSolve, CompressedMpsFiles) {
+    ASSERT_TRUE(CoinFileOutput::compressionSupported(CoinFileOutput::COMPRESS_GZIP));
+    WriteGzip(dir / "fits.mps.gz", MpsModel(true, MpsName::kRow, std::string(kMpsField - 1, 'n')));
+    WriteGzip(dir / "long.mps.gz", MpsModel(true, MpsName::kRow, std::string(kMpsField, 'n')));
+    ExpectSolved(Run(dir / "fits.mps.gz"), 1.0);
+    ExpectSolved(Run(dir / "fits.mps"), 1.0);
+    ExpectReadFailure(Run(dir / "long.mps.gz"), kMpsFailed);
+}
 
 // The reader takes the text as CoinLpIO opens it: a name that holds ".lp"
 // without ending in it may name a compressed file, or one that exists only
 // with ".gz" added; a name ending in ".lp" is opened as it stands.
 TEST_F(FileSolve, CompressedLpFiles) {
     ASSERT_TRUE(CoinFileOutput::compressionSupported(CoinFileOutput::COMPRESS_GZIP));
-    auto writeGzip = [](const std::string& name, const std::string& text) {
-        std::unique_ptr<CoinFileOutput> out(
-            CoinFileOutput::create(name, CoinFileOutput::COMPRESS_GZIP));
-        out->write(text.data(), static_cast<int>(text.size()));
-    };
     std::ifstream in(Sample("exmip1.lp"), std::ios::binary);
     const std::string exmip1{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    writeGzip(dir / "exmip1.lp.gz", exmip1);
-    writeGzip(dir / "exmip1.lpx.gz", exmip1);
-    writeGzip(dir / "cut.lp.gz", "Minimize\n obj: x +");
+    WriteGzip(dir / "exmip1.lp.gz", exmip1);
+    WriteGzip(dir / "exmip1.lpx.gz", exmip1);
+    WriteGzip(dir / "cut.lp.gz", "Minimize\n obj: x +");
     ExpectSolved(Run(dir / "exmip1.lp.gz"), kExmip1Optimum);
     ExpectSolved(Run(dir / "exmip1.lpx"), kExmip1Optimum);
     ExpectReadFailure(Run(dir / "exmip1.lp"), kLpFailed);
