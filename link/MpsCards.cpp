@@ -605,6 +605,7 @@ private:
     void Rows();
     void Columns();
     void ColumnEntry(std::string& lastColumn, std::unordered_set<int>& usedRows);
+    bool FirstVector(Section section, std::string& last, bool& got);
     void Rhs();
     void Ranges();
     void Bounds();
@@ -726,23 +727,29 @@ void MpsRead::ColumnEntry(std::string& lastColumn, std::unordered_set<int>& used
     }
 }
 
-// Only the first right-hand side is read; at the name of another one the
-// rest of the section is skipped, and one more field read after it.
+// Whether the card belongs to the first vector of its section (the first name
+// met, `last`); at the name of another one the rest of the section is skipped.
+bool MpsRead::FirstVector(Section section, std::string& last, bool& got) {
+    if (cards.columnName == last) return true;
+    if (got) {
+        while (cards.NextField() == section) {
+        }
+        return false;
+    }
+    got = true;
+    last = cards.columnName;
+    return true;
+}
+
+// Only the first right-hand side is read; after the rest of the section is
+// skipped, one more field is read.
 void MpsRead::Rhs() {
     std::string last;
     bool got = false;
     std::vector<double> lower(static_cast<size_t>(numberRows), -kInfinity);
     while (cards.NextField() == kRhs) {
         if (cards.type != kBlankColumn) continue;
-        if (cards.columnName != last) {
-            if (got) {
-                while (cards.NextField() == kRhs) {
-                }
-                continue;
-            }
-            got = true;
-            last = cards.columnName;
-        }
+        if (!FirstVector(kRhs, last, got)) continue;
         const int row = FindRow(cards.rowName);
         if (row < 0) {
             CheckMessage("No match for row %s at line %d < %s >", cards.rowName);
@@ -765,15 +772,7 @@ void MpsRead::Ranges() {
     std::vector<double> upper(static_cast<size_t>(numberRows), kInfinity);
     while (cards.NextField() == kRanges) {
         if (cards.type != kBlankColumn) continue;
-        if (cards.columnName != last) {
-            if (got) {
-                while (cards.NextField() == kRanges) {
-                }
-                continue;
-            }
-            got = true;
-            last = cards.columnName;
-        }
+        if (!FirstVector(kRanges, last, got)) continue;
         const int row = FindRow(cards.rowName);
         if (row < 0) {
             CheckMessage("No match for row %s at line %d < %s >", cards.rowName);
@@ -794,15 +793,7 @@ void MpsRead::Bounds() {
     std::string last;
     bool got = false;
     while (cards.NextField() == kBounds) {
-        if (cards.columnName != last) {
-            if (got) {
-                while (cards.NextField() == kBounds) {
-                }
-                return;
-            }
-            got = true;
-            last = cards.columnName;
-        }
+        if (!FirstVector(kBounds, last, got)) return;
         if (FindColumn(cards.rowName) < 0) {
             CheckMessage("No match for column %s at line %d < %s >", cards.rowName);
             continue;
