@@ -86,9 +86,11 @@ bool IsScaleFactor(int valueIndex) {
 }
 
 // Clp divides by a scale factor when it unscales the run: a factor of 0, which
-// scales nothing, drives the objective past 1e100 and is left off the line.
-bool ScalesNothing(int valueIndex, double value) {
-    return IsScaleFactor(valueIndex) && value == 0.0;
+// scales nothing, drives the objective past 1e100. A negative one turns the
+// model around: each lower bound becomes an upper one, on which Clp aborts, or
+// the objective is solved in the other sense. Such factors are left off the line.
+bool ScaleFactorBreaksRun(int valueIndex, double value) {
+    return IsScaleFactor(valueIndex) && !(value > 0.0);
 }
 
 }  // namespace
@@ -137,7 +139,13 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
         if (option.cbcKeyword == nullptr || value == doubleOptionDefault[option.valueIndex])
             continue;
         if (noScaling && IsScaleFactor(option.valueIndex)) continue;
-        if (ScalesNothing(option.valueIndex, value)) continue;
+        if (ScaleFactorBreaksRun(option.valueIndex, value)) {
+            std::snprintf(messageBuffer, sizeof messageBuffer,
+                          "%s must be above 0 for CBC: the option is left at its default.",
+                          option.name);
+            host->Message(kSeverityInfo, messageBuffer);
+            continue;
+        }
         items.emplace_back(option.cbcKeyword);
         items.push_back(Format("%g", value));
     }

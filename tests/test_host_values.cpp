@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -707,17 +708,40 @@ TEST(ScaleFactors, OfZeroCrashCbc) {
     EXPECT_DEATH(DirectRun(Covering(true), {"-rhsScale", "0"}), "1.0e100");
 }
 
-// A factor of 0 scales nothing: the model answers as it does without one.
-TEST(ScaleFactors, OfZeroAreLeftOut) {
+// A negative factor turns what it scales around: with a right-hand-side
+// factor each lower bound becomes an upper one, every sample model comes back
+// infeasible and some abort in ClpNonLinearCost on the crossed bounds (the
+// fuzz target's regression case negative-rhs-scale-factor); with an objective
+// factor CBC solves the opposite sense and calls the covering LP unbounded.
+TEST(ScaleFactors, BelowZeroGiveWrongAnswers) {
+    for (const bool integer : {false, true}) {
+        EXPECT_TRUE(DirectVerdict(Covering(integer), {"-rhsScale", "-1"}).infeasible);
+        EXPECT_TRUE(DirectVerdict(Covering(integer), {"-rhsScale", "-0.5"}).infeasible);
+    }
+    EXPECT_FALSE(DirectVerdict(Covering(false), {"-objectiveScale", "-1"}).optimal);
+}
+
+// A factor of 0 scales nothing, a negative one turns the model around: the
+// model answers as it does without one, and the host is told.
+TEST(ScaleFactors, NotAboveZeroAreLeftOut) {
     for (const auto& model : {Covering(false), Covering(true), FixedInteger()}) {
         Bare plain(model);
         const SolveOutcome expected = plain.Solve(1);
-        for (const int32_t factor : {kObjectiveScale, kRhsScale}) {
+        for (const RealPairs& factor : {RealPairs{{kObjectiveScale, 0.0}}, RealPairs{{kRhsScale, 0.0}},
+                                        RealPairs{{kObjectiveScale, -1.0}}, RealPairs{{kRhsScale, -1.0}},
+                                        RealPairs{{kRhsScale, -1e20}}}) {
             SCOPED_TRACE(testing::Message() << "integer " << model.HasIntegers() << " columns "
-                                            << model.NumColumns() << ", factor " << factor);
+                                            << model.NumColumns() << ", factor "
+                                            << factor[0].first << " " << factor[0].second);
             Bare bare(model);
-            bare.program.realChanges = {{factor, 0.0}};
+            bare.program.realChanges = factor;
             const SolveOutcome out = bare.Solve(1);
+            const char* name = factor[0].first == kRhsScale ? "RHS_scale_factor" : "Objective_scale_factor";
+            const std::vector<std::string> notices = bare.host.TextsAt(3);
+            EXPECT_EQ(std::count(notices.begin(), notices.end(),
+                                 std::string(name) +
+                                     " must be above 0 for CBC: the option is left at its default."),
+                      1);
             EXPECT_EQ(out.statistics[0], expected.statistics[0]);
             EXPECT_EQ(out.statistics[1], expected.statistics[1]);
             if (expected.statistics[0] == 1) {
