@@ -478,8 +478,8 @@ std::vector<SentValue> EveryValueSent() {
     return sent;
 }
 
-// A value that sends no item is the default, or one that this CBC lacks and
-// that the host is told of.
+// A value that sends no item is the default, or one that this CBC lacks or
+// cannot run with, and that the host is told of.
 TEST(InstalledDriver, TakesEveryItemTheLinkSends) {
     int fed = 0, lacking = 0;
     for (const SentValue& sent : EveryValueSent()) {
@@ -498,7 +498,7 @@ TEST(InstalledDriver, TakesEveryItemTheLinkSends) {
             << sent.items[0] << " " << sent.items[1];
     }
     EXPECT_GT(fed, 100);
-    EXPECT_EQ(lacking, 1);  // Crash 3
+    EXPECT_EQ(lacking, 3);  // Crash 3, the least objective and right-hand-side scale factors
 }
 
 TEST(InstalledDriver, CrashModeThisCbcLacksIsToldOncePerRun) {
