@@ -54,31 +54,15 @@ bool CbcLacks(const char* keyword, const char* word) {
     return false;
 }
 
-// Clp makes no row arrays for a matrix that keeps no element (it drops those
-// below its small-element value) or that holds one beyond 1e20 in magnitude
-// (it refuses the matrix), yet after a run with an objective or right-hand-side
-// scale factor ClpSimplex::deleteRim unscales every row of them. A model with
-// rows and such a matrix is therefore run without the scale factors, which do
-// not change its answer.
-constexpr double kClpLargestElement = 1e20;
-
+// Clp makes no row arrays for a matrix that keeps no element or that it
+// refuses, yet after a run with an objective or right-hand-side scale factor
+// ClpSimplex::deleteRim unscales every row of them. A model with rows and such
+// a matrix is therefore run without the scale factors, which do not change its
+// answer.
 bool ScalingBreaksRun(const OsiSolverInterface& run) {
     if (run.getNumRows() == 0) return false;
-    const auto* clp = dynamic_cast<const OsiClpSolverInterface*>(&run);
-    const double small = clp != nullptr ? clp->getModelPtr()->getSmallElementValue() : 1e-20;
-    const CoinPackedMatrix* matrix = run.getMatrixByCol();
-    const CoinBigIndex* starts = matrix->getVectorStarts();
-    const int* lengths = matrix->getVectorLengths();
-    const double* elements = matrix->getElements();
-    bool kept = false;
-    for (int j = 0; j < matrix->getMajorDim(); ++j) {
-        for (CoinBigIndex k = starts[j]; k < starts[j] + lengths[j]; ++k) {
-            const double size = std::fabs(elements[k]);
-            if (size > kClpLargestElement) return true;
-            if (size >= small) kept = true;
-        }
-    }
-    return !kept;
+    const ClpMatrixView matrix = ClpMatrixOf(run);
+    return matrix.refused || matrix.keepsNone;
 }
 
 bool IsScaleFactor(int valueIndex) {

@@ -12,8 +12,17 @@
 class CbcModel;
 class CoinMessageHandler;
 class OsiClpSolverInterface;
+class OsiSolverInterface;
 
 namespace kelvo {
+
+// The run's matrix as Clp takes it: Clp drops the elements below its
+// small-element value and refuses a matrix with one beyond 1e20 in magnitude.
+struct ClpMatrixView {
+    bool refused;    // an element beyond 1e20
+    bool keepsNone;  // no element that Clp keeps
+};
+ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run);
 
 // Statistics of the current solve.
 struct SolveStatistics {
@@ -162,6 +171,10 @@ public:
     // Relaxes the run's model unless the request solves an integer model, and
     // clears its objective when there is none.
     void FitRunModel();
+    // Gives a model without columns one that CBC's driver can run.
+    int GiveEmptyModelAColumn();
+    // Sets the rows of a run whose matrix keeps no element at 0.
+    void SettleRowsWithoutElements();
     uint64_t MemoryInUse() const;
     void SuspendLimits();
     int RestoreLimits();

@@ -130,7 +130,9 @@ int CbcMathProgramInstance::SolveModel(const ModelRecord& model, const SolveReco
 int CbcMathProgramInstance::RunSolve(const ItemList& items) {
     cbcModel->setObjSense(SolverDirection(stats.objectiveSense));
     WriteModelFile();
+    if (GiveEmptyModelAColumn() != 0) return 1;
     if (RunCbc(items) != 0) return 1;
+    SettleRowsWithoutElements();
     const int collected =
         stats.modelKind == kModelInteger ? CollectMipResults() : CollectLpResults();
     if (collected != 0) return 1;

@@ -611,13 +611,13 @@ INSTANTIATE_TEST_SUITE_P(
     Mps, MpsWithinTheLimits, ::testing::ValuesIn(MpsWithinTheLimitsCases()),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return info.param.label; });
 
-// The reader's own format holds the empty model: it is read, and the
-// driver finds no valid model in it.
+// The reader's own format holds the empty model: it is read and solved, as
+// any model without columns, optimal.
 TEST_F(FileSolve, EmptyModelInTheReadersOwnFormat) {
     WriteText(dir / "m.mps", "ROWS\n0 0 0\n");
     const FileOutcome out = Run(dir / "m.mps");
-    EXPECT_EQ(out.statistics[0], 13);
-    EXPECT_EQ(out.statistics[1], 6);
+    EXPECT_EQ(out.statistics[0], 1);
+    EXPECT_EQ(out.statistics[1], 1);
     EXPECT_TRUE(session.host.TextsAt(kelvo::kSeverityError).empty());
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -397,6 +398,71 @@ TEST(IntegerModelWithoutIntegers, SolvedAsLpReportedAsMip) {
     EXPECT_NEAR(marginals[0], -1.0, 1e-9);
     EXPECT_EQ(basis[0], 0);
     EXPECT_EQ(basis[1], 1);
+}
+
+// CBC's driver runs nothing on a model without columns, and such a request
+// came back as an error (13/6); without row arrays, which Clp makes for no
+// matrix without elements, each row was reported at a bound. Such models are
+// solved by their rows at 0: optimal with every row at 0, or infeasible; on
+// the host's road and from an MPS file.
+TEST(ModelWithoutElements, IsSolvedByItsRowsAtZero) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> rows;
+        int32_t columns;  // each in [0, 10] with cost 1 and no element
+        int32_t hasIntegers;
+        int32_t sense;
+        int64_t modelStatus;
+    };
+    const Case cases[] = {
+        {"no rows, no columns", {}, 0, 0, -1, 1},
+        {"rows that hold at 0", {{-1, 1}, {0, 0}, {-kInf, 2}, {-3, kInf}}, 0, 0, -1, 1},
+        {"maximised", {{-1, 1}}, 0, 0, 1, 1},
+        {"integer", {{-1, 1}}, 0, 1, -1, 1},
+        {"a row that 0 breaks", {{-1, 1}, {1, 2}}, 0, 0, -1, 4},
+        {"integer, a row that 0 breaks", {{-2, -1}}, 0, 1, 1, 4},
+        {"a column, rows that hold at 0", {{-1, 1}, {-3, kInf}, {-kInf, 2}}, 1, 0, -1, 1},
+        {"a column, a row that 0 breaks", {{-1, 1}, {1, 2}}, 1, 0, -1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HostModel model;
+        for (const auto& row : c.rows) model.AddRow(row.first, row.second);
+        for (int32_t j = 0; j < c.columns; ++j) model.AddColumn(0, 10, 1, {});
+        model.objectiveSense = c.sense;
+        Session session(model);
+        kelvo::ModelRecord record = session.program.model.Record();
+        record.hasIntegers = c.hasIntegers;
+        kelvo::SolveRecord parameters = session.program.model.SolveParameters();
+        int64_t statistics[kelvo::kSolveStatisticsEntries] = {};
+        double objective[2] = {};
+        session.instance->Solve(1, 0, &record, &parameters, statistics, objective);
+        EXPECT_EQ(statistics[0], c.modelStatus);
+        EXPECT_EQ(statistics[1], 1);
+        if (c.modelStatus != 1) continue;
+        EXPECT_EQ(objective[0], c.sense == 1 ? 10.0 * c.columns : 0.0);
+        if (c.rows.empty()) continue;
+        std::vector<double> levels(c.rows.size(), -1.0);
+        session.instance->GetRowValues(0, static_cast<int32_t>(c.rows.size()) - 1,
+                                       kelvo::kWantLevels, levels.data(), nullptr, nullptr);
+        EXPECT_EQ(levels, std::vector<double>(c.rows.size(), 0.0));
+    }
+
+    standin::TempDir dir;
+    const struct {
+        const char* rhs;
+        int64_t modelStatus;
+    } files[] = {{" rhs c1 1\n rhs c2 -1\n", 1}, {" rhs c1 1\n rhs c2 1\n", 4}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.rhs);
+        const std::string path = (dir.path / "empty.mps").string();
+        std::ofstream(path) << "NAME empty\nROWS\n N obj\n L c1\n G c2\nCOLUMNS\nRHS\n"
+                            << file.rhs << "ENDATA\n";
+        Session session(HostModel{});
+        const standin::SolveOutcome out = standin::SolveFile(session.instance, path);
+        EXPECT_EQ(out.statistics[0], file.modelStatus);
+        EXPECT_EQ(out.statistics[1], 1);
+    }
 }
 
 // ---------------------------------------------------------------------------
