@@ -318,6 +318,11 @@ int CbcMathProgramInstance::DeleteColumns(const ModelRecord& model) {
         // next deletion drops without freeing once a column has turned
         // continuous. A loaded model holds none: neither does this one.
         solver->deleteObjects();
+        // Deleting every column leaves CoinPackedMatrix without rows as well,
+        // and the next column added then stops the process in Osi's check
+        // that the matrix has the model's rows: they are given back.
+        if (solver->getNumCols() == 0)
+            solver->getModelPtr()->matrix()->setDimensions(solver->getNumRows(), 0);
     }
     return 0;
 }

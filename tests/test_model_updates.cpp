@@ -1225,6 +1225,43 @@ TEST(Deletions, AnIndexTwiceDeletesOnce) {
     EXPECT_EQ(rig.Master().getMatrixByCol()->getCoefficient(1, 3), 1.0);
 }
 
+// Deleting every column left Clp's matrix without rows, and the next column
+// added stopped the process in Osi's check that the matrix has the model's
+// rows. Without columns x >= 1 and y >= 1 read 0 >= 1 (infeasible); a column
+// added later with elements in both rows and cost 1 solves to 1.
+TEST(Deletions, EveryColumnThenAColumnAdded) {
+    for (const int32_t addedRows : {0, 1}) {
+        SCOPED_TRACE("rows added with the deletion: " + std::to_string(addedRows));
+        Rig rig(Wide(2));
+        rig.Load();
+        Changes& changes = rig.program.changes;
+        changes.deletedColumns = {0, 1};
+        if (addedRows) changes.addedRows = {{-1, -1, 1, 0}};
+        ModelRecord record = rig.Record();
+        record.deletedColumnCount = 2;
+        record.addedRowCount = addedRows;
+        const SolveOutcome emptied = rig.Solve(record);
+        EXPECT_EQ(emptied.statistics[0], 4);
+        EXPECT_EQ(emptied.statistics[1], 1);
+        ASSERT_EQ(rig.Master().getNumCols(), 0);
+
+        changes = Changes{};
+        changes.model = &rig.program.model;
+        changes.addedColumns = {{-1, 0, 10, 0}};
+        changes.changedElements = {{0, 0, 1.0}, {1, 0, 1.0}};
+        changes.objectiveChanges = {{0, 1.0}};
+        record = rig.Record();
+        record.addedColumnCount = 1;
+        record.changedElementCount = 2;
+        record.objectiveChangeCount = 1;
+        const SolveOutcome added = rig.Solve(record);
+        EXPECT_EQ(added.statistics[0], 1);
+        EXPECT_EQ(added.statistics[1], 1);
+        EXPECT_NEAR(added.objective[0], 1.0, 1e-9);
+        EXPECT_EQ(rig.Master().getNumRows(), 2 + addedRows);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Host answers that the solver must never see.
 
