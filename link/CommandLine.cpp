@@ -61,7 +61,7 @@ bool CbcLacks(const char* keyword, const char* word) {
 // answer.
 bool ScalingBreaksRun(const OsiSolverInterface& run) {
     if (run.getNumRows() == 0) return false;
-    const ClpMatrixView matrix = ClpMatrixOf(run);
+    const ClpMatrixView matrix = ClpMatrixOf(run, true);
     return matrix.refused || matrix.keepsNone;
 }
 
@@ -116,13 +116,13 @@ int CbcMathProgramInstance::BuildArguments(ItemList& items) {
         items.emplace_back(option.cbcKeyword);
         items.emplace_back(word);
     }
-    const bool noScaling = ScalingBreaksRun(*cbcModel->solver());
     for (int i = 0; i < kDoubleOptionCount; ++i) {
         const OptionDescriptor& option = doubleOptions[i];
         const double value = doubleOptionValues[option.valueIndex];
         if (option.cbcKeyword == nullptr || value == doubleOptionDefault[option.valueIndex])
             continue;
-        if (noScaling && IsScaleFactor(option.valueIndex)) continue;
+        // Only a scale factor that is set costs the look at the matrix.
+        if (IsScaleFactor(option.valueIndex) && ScalingBreaksRun(*cbcModel->solver())) continue;
         if (ScaleFactorBreaksRun(option.valueIndex, value)) {
             std::snprintf(messageBuffer, sizeof messageBuffer,
                           "%s must be above 0 for CBC: the option is left at its default.",

@@ -18,11 +18,13 @@ namespace kelvo {
 
 // The run's matrix as Clp takes it: Clp drops the elements below its
 // small-element value and refuses a matrix with one beyond 1e20 in magnitude.
+// Looking for the refusal takes a pass over the whole matrix; without it the
+// look ends at the first element Clp keeps, and `refused` stays false.
 struct ClpMatrixView {
     bool refused;    // an element beyond 1e20
     bool keepsNone;  // no element that Clp keeps
 };
-ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run);
+ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run, bool refusal);
 
 // Statistics of the current solve.
 struct SolveStatistics {

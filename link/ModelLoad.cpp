@@ -87,8 +87,9 @@ bool MatrixConsistent(const HostBlock& block, int32_t n, int32_t m, int32_t z) {
 // Clp sums them when it runs the model: the master then holds the model that
 // is solved, its model files and updates included (CoinMpsIO's writer takes
 // no column longer than the model has rows). A column whose rows ascend has
-// none; the others are looked at through `at`, which gets m entries.
-void SumRepeatedEntries(const HostBlock& block, int32_t n, int32_t m, std::vector<int32_t>& at) {
+// none; for the others the first place of each row is kept, in m entries.
+void SumRepeatedEntries(const HostBlock& block, int32_t n, int32_t m) {
+    std::vector<int32_t> at;
     int32_t kept = 0;
     for (int32_t j = 0, k = 0; j < n; ++j) {
         const int32_t end = k + block.columnLengths[j];
@@ -238,8 +239,7 @@ int CbcMathProgramInstance::LoadModel(const ModelRecord& model, void** hostBlock
     }
     // A sum is checked as the element it becomes.
     try {
-        std::vector<int32_t> at;
-        SumRepeatedEntries(b, n, m, at);
+        SumRepeatedEntries(b, n, m);
     } catch (const std::bad_alloc&) {
         FreeHostBlock(block);
         return ReportMemoryFailure("loading model", 4 * static_cast<int64_t>(m));

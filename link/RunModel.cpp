@@ -37,7 +37,7 @@ constexpr double kClpLargestElement = 1e20;
 
 }  // namespace
 
-ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run) {
+ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run, bool refusal) {
     const auto* clp = dynamic_cast<const OsiClpSolverInterface*>(&run);
     const double small = clp != nullptr ? clp->getModelPtr()->getSmallElementValue() : 1e-20;
     const CoinPackedMatrix* matrix = run.getMatrixByCol();
@@ -50,6 +50,7 @@ ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run) {
             const double size = std::fabs(elements[k]);
             if (size > kClpLargestElement) view.refused = true;
             if (size >= small) view.keepsNone = false;
+            if (!view.keepsNone && (view.refused || !refusal)) return view;
         }
     }
     return view;
@@ -89,7 +90,7 @@ int CbcMathProgramInstance::GiveEmptyModelAColumn() {
 // where the rows of such a matrix are at 0 whatever the columns.
 void CbcMathProgramInstance::SettleRowsWithoutElements() {
     auto* clp = dynamic_cast<OsiClpSolverInterface*>(cbcModel->solver());
-    if (clp == nullptr || clp->getNumRows() == 0 || !ClpMatrixOf(*clp).keepsNone) return;
+    if (clp == nullptr || clp->getNumRows() == 0 || !ClpMatrixOf(*clp, false).keepsNone) return;
     double* activity = clp->getModelPtr()->primalRowSolution();
     if (activity != nullptr) std::fill(activity, activity + clp->getNumRows(), 0.0);
 }
