@@ -8,8 +8,6 @@ namespace {
 
 // Largest objective coefficient magnitude that Clp's createRim accepts.
 constexpr double kObjectiveLimit = 1e25;
-// Largest element magnitude that Clp's matrix check accepts.
-constexpr double kElementLimit = 1e20;
 
 constexpr ValueFault kUsable{Fault::kNone, 0.0};
 
@@ -61,7 +59,7 @@ ValueFault CheckRow(const Bounds& bounds) {
 
 ValueFault CheckElement(double value) {
     // Written so that NaN fails.
-    if (std::fabs(value) <= kElementLimit) return kUsable;
+    if (std::fabs(value) <= kClpElementLimit) return kUsable;
     return {Fault::kElement, value};
 }
 

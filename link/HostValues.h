@@ -9,6 +9,8 @@ namespace kelvo {
 constexpr double kInfinity = 1e30;
 constexpr double kHostInfinity = 1e20;
 constexpr double kIntegerInfinity = 2147483647.0;  // threshold of integer columns
+// Largest element magnitude that Clp's matrix check accepts.
+constexpr double kClpElementLimit = 1e20;
 
 // A host bound at or beyond the threshold is infinite on the solver's side.
 inline double SolverUpper(double value, double limit = kHostInfinity) {

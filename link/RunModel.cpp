@@ -11,6 +11,7 @@
 #include "CoinPackedMatrix.hpp"
 #include "OsiClpSolverInterface.hpp"
 
+#include "HostValues.h"
 #include "Instance.h"
 
 namespace kelvo {
@@ -33,8 +34,6 @@ void ClearObjective(OsiSolverInterface& run) {
         if (objective[j] != 0.0) run.setObjCoeff(j, 0.0);
 }
 
-constexpr double kClpLargestElement = 1e20;
-
 }  // namespace
 
 ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run, bool refusal) {
@@ -48,7 +47,7 @@ ClpMatrixView ClpMatrixOf(const OsiSolverInterface& run, bool refusal) {
     for (int j = 0; j < matrix->getMajorDim(); ++j) {
         for (CoinBigIndex k = starts[j]; k < starts[j] + lengths[j]; ++k) {
             const double size = std::fabs(elements[k]);
-            if (size > kClpLargestElement) view.refused = true;
+            if (size > kClpElementLimit) view.refused = true;
             if (size >= small) view.keepsNone = false;
             if (!view.keepsNone && (view.refused || !refusal)) return view;
         }
